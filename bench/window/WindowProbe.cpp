@@ -1,0 +1,70 @@
+// zemra_bench_window: starts the window program as zemranet does and, at the end of the main
+// window's first paint, prints the time on the steady clock and the resident memory, then
+// ends. zemra_bench starts it and takes the start-up time from its own clock at the spawn.
+//
+// Usage: zemra_bench_window DATA_FOLDER/
+#include <QApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "FirstPaintWatch.h"
+#include "app/CQorvelControllerApp.h"
+#include "ui/CQorvelControllerDlg.h"
+#include "ui/ScriptedPrompts.h"
+
+namespace {
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when it is not there.
+long StatusKib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0)
+      return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+  }
+  return -1;
+}
+
+long long SteadyNanoseconds() {
+  using namespace std::chrono;
+  return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: zemra_bench_window DATA_FOLDER/\n", stderr);
+    return 64;
+  }
+  const std::string dataFolder = argv[1];
+  QApplication application(argc, argv);
+  // Whatever the start-up asks never waits for a user.
+  zemra::ScriptedPrompts prompts;
+  zemra::AppOptions options;
+  options.prompts = &prompts;
+  options.moduleFolders = {QString::fromUtf8(ZEMRA_PROGRAM_DIR)};
+  options.dataFolder = dataFolder;
+  bool painted = false;
+  options.run = [&painted](zemra::CQorvelControllerDlg& window) {
+    zemra::bench::FirstPaintWatch watch(&window, [&painted] {
+      const long long at = SteadyNanoseconds();
+      std::printf("painted_ns %lld\nrss_kib %ld\npeak_rss_kib %ld\n", at, StatusKib("VmRSS"),
+                  StatusKib("VmHWM"));
+      std::fflush(stdout);
+      painted = true;
+      QCoreApplication::exit(0);
+    });
+    // A window that never paints must not hold the benchmark up.
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });
+    return window.DoModal();
+  };
+  zemra::CQorvelControllerApp app(std::move(options));
+  app.InitInstance();
+  if (!painted) std::fputs("zemra_bench_window: the window never painted\n", stderr);
+  return painted ? 0 : 1;
+}
