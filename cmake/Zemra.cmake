@@ -14,11 +14,11 @@ function(zemra_library name)
   endif()
 endfunction()
 
-# zemra_test(NAME [LIBS ...] [LOCK resource]): one GoogleTest program of every .cpp in the
-# current tests folder, each test registered with CTest. LOCK serialises tests that share a
-# fixed port.
+# zemra_test(NAME [LIBS ...] [LOCK resource] [LABEL label]): one GoogleTest program of every
+# .cpp in the current tests folder, each test registered with CTest. LOCK serialises tests that
+# share a fixed port; LABEL lets a run select or count them (ctest -L).
 function(zemra_test name)
-  cmake_parse_arguments(ARG "" "LOCK" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK;LABEL" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -29,6 +29,9 @@ function(zemra_test name)
   set(props TIMEOUT 120)
   if(ARG_LOCK)
     list(APPEND props RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  if(ARG_LABEL)
+    list(APPEND props LABELS ${ARG_LABEL})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} PROPERTIES ${props})
