@@ -1,5 +1,6 @@
 // The main window's life: construction, the template, initialisation, exit and close, the
 // keys it refuses, and the dispatch and enabling of commands.
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -107,6 +108,12 @@ bool CQorvelControllerDlg::OnInitDialog() {
   BuildFurniture();
   // The disconnected look of the live display (SetConnectedView) joins with that display.
   InitPanel();
+  // The laser button is a command of its own; it has nothing to switch on until a unit is
+  // connected.
+  if (auto* laser = Control<QAbstractButton>(kCmdLaserOn)) {
+    connect(laser, &QAbstractButton::clicked, this, [this] { OnCommand(kCmdLaserOn); });
+    laser->setEnabled(false);
+  }
   // No configuration file is loaded at start-up yet: saving goes to "ConfigFile.zcf".
   m_configFilePath = m_dataFolder + "ConfigFile.zcf";
   m_configSaved = true;

@@ -20,10 +20,17 @@ SpinButton::SpinButton(QWidget* parent)
     arrow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     arrow->setIconSize(QSize(7, 7));
     layout->addWidget(arrow);
-    connect(arrow, &QToolButton::pressed, this, &SpinButton::ArrowPressed);
+    const int direction = arrow == m_up ? 1 : -1;
+    connect(arrow, &QToolButton::pressed, this, [this, direction] { ArrowPressed(direction); });
+    connect(arrow, &QToolButton::clicked, this, [this, arrow, direction] {
+      // While held, auto-repeat re-emits released, clicked and pressed with the arrow still
+      // down; the clicked of the final release (arrow up) brings no step of its own.
+      if (arrow->isDown()) ArrowRepeated(direction);
+    });
+    connect(arrow, &QToolButton::released, this, [this, arrow] {
+      if (!arrow->isDown()) m_held.invalidate();
+    });
   }
-  connect(m_up, &QToolButton::clicked, this, [this] { ArrowRepeated(1); });
-  connect(m_down, &QToolButton::clicked, this, [this] { ArrowRepeated(-1); });
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 }
 
@@ -62,8 +69,12 @@ bool SpinButton::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void SpinButton::ArrowPressed() {
+void SpinButton::ArrowPressed(int direction) {
+  // The hold starts with the press and its first step; the pressed signals auto-repeat emits
+  // again while the arrow stays down belong to the same hold.
+  if (m_held.isValid()) return;
   m_held.start();
+  Step(direction);
 }
 
 void SpinButton::ArrowRepeated(int direction) {

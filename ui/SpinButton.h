@@ -43,7 +43,7 @@ class SpinButton : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void ArrowPressed();
+  void ArrowPressed(int direction);
   void ArrowRepeated(int direction);
 
   QToolButton* m_up;

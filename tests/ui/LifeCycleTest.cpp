@@ -5,6 +5,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
 #include <QTemporaryDir>
 
 #include "WindowRig.h"
@@ -182,13 +185,26 @@ TEST(ConnectionLifeCycle, theLaserButtonSwitchesTheLaserOnAndWaitsForThePoll) {
   WriteEthernetSettings(rig, address);
   rig.Build();
   CQorvelControllerDlg& w = *rig.window;
+  auto* laser = w.Control<QPushButton>(1115);
+  ASSERT_NE(laser, nullptr);
+  EXPECT_FALSE(laser->isEnabled()) << "nothing to switch on while disconnected";
   ASSERT_TRUE(rig.timers->Fire(kConnectTimer));
   ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); }));
-  w.OnCommand(1115);
-  EXPECT_FALSE(w.Control(1115)->isEnabled());
+  ASSERT_TRUE(rig.timers->Fire(kPollTimer));
+  ASSERT_TRUE(laser->isEnabled()) << "the poll found the laser off";
+
+  simulator->Record().Clear();
+  QTest::mouseClick(laser, Qt::LeftButton);
+  const auto laserSet = [](const std::vector<sim::RecordEntry>& entries) {
+    return std::any_of(entries.begin(), entries.end(), [](const sim::RecordEntry& e) {
+      return e.kind == "set" && e.command == "LSR" && e.bytes.find("SALSR 1") != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(simulator->Record().WaitFor(laserSet, std::chrono::seconds(5)));
+  EXPECT_FALSE(laser->isEnabled());
   EXPECT_TRUE(simulator->Model().LaserOn());
   ASSERT_TRUE(rig.timers->Fire(kPollTimer));
-  EXPECT_FALSE(w.Control(1115)->isEnabled());  // the laser is still on
+  EXPECT_FALSE(laser->isEnabled());  // the laser is still on
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
 #include <vector>
 
 #include "ui/CDecimalSpinCtrl.h"
@@ -140,6 +143,48 @@ TEST(CDecimalSpinCtrl, parentStillReceivesTheStepAfterTheControlHasStepped) {
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy.at(0).at(0).toInt(), -5);
   EXPECT_EQ(shownWhenNotified, "995");
+}
+
+// The arrows of a shown control, as the user's mouse finds them: up first, then down.
+QList<QToolButton*> Arrows(SpinButton& spin) {
+  return spin.findChildren<QToolButton*>();
+}
+
+TEST(CDecimalSpinCtrl, aClickStepsOnceAndHoldingAnArrowSpeedsUpAsTheHoldGoesOn) {
+  SpinWithBuddy<CDecimalSpinCtrl> w;
+  w.spin->SetRange(0, 100000, 1, 5, 20);
+  w.spin->SetValue(0);
+  w.parent.resize(200, 60);
+  w.spin->setGeometry(120, 0, 20, 40);
+  w.parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.parent));
+  QToolButton* up = Arrows(*w.spin).value(0);
+  ASSERT_NE(up, nullptr);
+  std::vector<int> deltas;
+  QObject::connect(w.spin, &SpinButton::deltaPos, [&](int delta) { deltas.push_back(delta); });
+
+  QTest::mouseClick(up, Qt::LeftButton);
+  EXPECT_EQ(deltas, std::vector<int>{1});
+  EXPECT_EQ(w.buddy->text(), "1");
+
+  deltas.clear();
+  QTest::mousePress(up, Qt::LeftButton);
+  EXPECT_EQ(deltas, std::vector<int>{1}) << "the first step comes on the press";
+  QTest::qWait(6000);
+  QTest::mouseRelease(up, Qt::LeftButton);
+  const int afterRelease = static_cast<int>(deltas.size());
+  QTest::qWait(200);
+  EXPECT_EQ(static_cast<int>(deltas.size()), afterRelease) << "nothing steps after the release";
+
+  // 1 at first, 5 from two seconds on, 20 from five seconds on: in that order, each seen.
+  ASSERT_GE(deltas.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(deltas.begin(), deltas.end()));
+  for (int increment : {1, 5, 20})
+    EXPECT_NE(std::find(deltas.begin(), deltas.end(), increment), deltas.end()) << increment;
+  EXPECT_EQ(deltas.back(), 20);
+  int sum = 1;  // the click's step
+  for (int delta : deltas) sum += delta;
+  EXPECT_EQ(w.buddy->text(), QString::number(sum));
 }
 
 TEST(CDecimalSpinCtrl, showsAndHidesWithItsBuddy) {
