@@ -1,15 +1,28 @@
-# zemra_library(NAME DIR [DEPS ...]): a static library of every .cpp in DIR (an interface
-# library while the folder has no sources yet). Headers are included as "folder/File.h".
+# zemra_library(NAME [DEPS ...]): a static library of every .cpp in the current folder (an
+# interface library while the folder has no sources yet). Headers are included as
+# "folder/File.h".
+#
+# Each library sees only its own folder and the folders of what it depends on: its include path
+# is a view holding a link to its own folder alone, and the views of its dependencies come with
+# them. An include that points the wrong way (link/ including "ui/...") does not compile.
 function(zemra_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" view_name "${folder}")
+  set(view ${PROJECT_BINARY_DIR}/include-views/${view_name})
+  get_filename_component(parent ${view}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT IS_SYMLINK ${view}/${folder})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${view}/${folder} SYMBOLIC)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${view})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${view})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 endfunction()

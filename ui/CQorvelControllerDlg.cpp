@@ -10,8 +10,8 @@
 #include "res/ProgramResources.h"
 #include "ui/CQorvelControllerDlg.h"
 #include "ui/CommandRelay.h"
-#include "ui/FormLoader.h"
-#include "ui/Prompts.h"
+#include "widgets/FormLoader.h"
+#include "widgets/Prompts.h"
 
 namespace zemra {
 namespace {

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "lang/StringTable.h"
-#include "ui/Latin1.h"
+#include "widgets/Latin1.h"
 
 namespace zemra {
 namespace {

@@ -3,7 +3,7 @@
 #include <QDir>
 
 #include "lang/StringTable.h"
-#include "ui/Prompts.h"
+#include "widgets/Prompts.h"
 
 namespace zemra {
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "ui/CQorvelControllerDlg.h"
-#include "ui/Latin1.h"
+#include "widgets/Latin1.h"
 
 namespace zemra {
 

@@ -6,11 +6,11 @@
 
 #include "lang/StringTable.h"
 #include "link/Information.h"
-#include "ui/CDecimalSpinCtrl.h"
+#include "widgets/CDecimalSpinCtrl.h"
 #include "ui/CQorvelControllerDlg.h"
-#include "ui/Latin1.h"
-#include "ui/Prompts.h"
-#include "ui/SpinStepping.h"
+#include "widgets/Latin1.h"
+#include "widgets/Prompts.h"
+#include "widgets/SpinStepping.h"
 
 namespace zemra {
 namespace {

@@ -2,8 +2,8 @@
 // signal-processing groups, the value lists, the unit-address field and edit tracking.
 #include <QLineEdit>
 
-#include "ui/CDecimalSpinCtrl.h"
-#include "ui/CListSpinCtrl.h"
+#include "widgets/CDecimalSpinCtrl.h"
+#include "widgets/CListSpinCtrl.h"
 #include "ui/CQorvelControllerDlg.h"
 
 namespace zemra {

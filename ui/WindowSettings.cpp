@@ -4,8 +4,8 @@
 #include "files/CommsSettingsFile.h"
 #include "files/FileLayer.h"
 #include "ui/CQorvelControllerDlg.h"
-#include "ui/Latin1.h"
-#include "ui/Prompts.h"
+#include "widgets/Latin1.h"
+#include "widgets/Prompts.h"
 
 namespace zemra {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/CQorvelControllerApp.h"
 #include "app/CommandLine.h"
-#include "ui/QtPrompts.h"
+#include "widgets/QtPrompts.h"
 
 #ifndef ZEMRA_MODULE_INSTALL_DIR
 #define ZEMRA_MODULE_INSTALL_DIR ""

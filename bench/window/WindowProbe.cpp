@@ -14,7 +14,7 @@
 #include "FirstPaintWatch.h"
 #include "app/CQorvelControllerApp.h"
 #include "ui/CQorvelControllerDlg.h"
-#include "ui/ScriptedPrompts.h"
+#include "widgets/ScriptedPrompts.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/CDecimalSpinCtrl.h"
-#include "ui/CListSpinCtrl.h"
-#include "ui/SpinStepping.h"
+#include "widgets/CDecimalSpinCtrl.h"
+#include "widgets/CListSpinCtrl.h"
+#include "widgets/SpinStepping.h"
 
 namespace zemra {
 namespace {

@@ -13,7 +13,7 @@
 #include "lang/StringTable.h"
 #include "ui/CQorvelControllerDlg.h"
 #include "ui/ModuleLoading.h"
-#include "ui/ScriptedPrompts.h"
+#include "widgets/ScriptedPrompts.h"
 
 namespace zemra {
 namespace {

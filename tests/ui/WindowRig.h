@@ -16,7 +16,7 @@
 #include "ManualTimers.h"
 #include "ui/CQorvelControllerDlg.h"
 #include "ui/ModuleLoading.h"
-#include "ui/ScriptedPrompts.h"
+#include "widgets/ScriptedPrompts.h"
 
 // Readable QStrings in test failures.
 inline void PrintTo(const QString& text, std::ostream* out) {

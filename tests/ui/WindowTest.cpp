@@ -15,8 +15,8 @@
 
 #include "WindowRig.h"
 #include "files/CommsSettingsFile.h"
-#include "ui/CDecimalSpinCtrl.h"
-#include "ui/CListSpinCtrl.h"
+#include "widgets/CDecimalSpinCtrl.h"
+#include "widgets/CListSpinCtrl.h"
 
 namespace zemra {
 namespace {

@@ -1,11 +1,11 @@
-#include "ui/FormLoader.h"
+#include "widgets/FormLoader.h"
 
 #include <QBuffer>
 #include <QLineEdit>
 #include <QWidget>
 
-#include "ui/CDecimalSpinCtrl.h"
-#include "ui/CListSpinCtrl.h"
+#include "widgets/CDecimalSpinCtrl.h"
+#include "widgets/CListSpinCtrl.h"
 
 namespace zemra {
 

@@ -1,4 +1,4 @@
-#include "ui/CDecimalSpinCtrl.h"
+#include "widgets/CDecimalSpinCtrl.h"
 
 namespace zemra {
 

@@ -1,4 +1,4 @@
-#include "ui/ScriptedPrompts.h"
+#include "widgets/ScriptedPrompts.h"
 
 namespace zemra {
 

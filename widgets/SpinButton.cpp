@@ -1,4 +1,4 @@
-#include "ui/SpinButton.h"
+#include "widgets/SpinButton.h"
 
 #include <QEvent>
 #include <QKeyEvent>

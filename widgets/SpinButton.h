@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/SpinStepping.h"
+#include "widgets/SpinStepping.h"
 
 class QToolButton;
 

@@ -1,4 +1,4 @@
-#include "ui/QtPrompts.h"
+#include "widgets/QtPrompts.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

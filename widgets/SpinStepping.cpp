@@ -1,4 +1,4 @@
-#include "ui/SpinStepping.h"
+#include "widgets/SpinStepping.h"
 
 #include <charconv>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "ui/Prompts.h"
+#include "widgets/Prompts.h"
 
 namespace zemra {
 

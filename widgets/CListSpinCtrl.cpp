@@ -1,4 +1,4 @@
-#include "ui/CListSpinCtrl.h"
+#include "widgets/CListSpinCtrl.h"
 
 #include <QLineEdit>
 

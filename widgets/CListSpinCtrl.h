@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "ui/SpinButton.h"
+#include "widgets/SpinButton.h"
 
 namespace zemra {
 

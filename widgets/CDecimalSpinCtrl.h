@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/SpinButton.h"
+#include "widgets/SpinButton.h"
 
 namespace zemra {
 
