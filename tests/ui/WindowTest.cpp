@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -249,6 +250,30 @@ TEST_F(MainWindow, aMissingDataFolderShowsOneFileErrorAndTheWindowStillWorks) {
   EXPECT_EQ(w().Comms(), CommsSettings::FileDefaults());
   EXPECT_TRUE(rig.timers->IsRunning(kConnectTimer));
   EXPECT_FALSE(QDir(QString::fromStdString(missing)).exists());  // never created
+}
+
+TEST_F(MainWindow, aSettingsFileThatIsADanglingLinkGetsItsTargetWrittenWithTheDefaults) {
+  // The settings kept elsewhere, the file there not made yet.
+  QTemporaryDir elsewhere;
+  const QString target = QDir(elsewhere.path()).filePath(QStringLiteral("zemranet.cfg"));
+  ASSERT_TRUE(QFile::link(target, rig.SettingsPath()));
+  rig.Build();
+  EXPECT_TRUE(rig.prompts.shown().empty());
+  EXPECT_EQ(w().Comms(), CommsSettings::FileDefaults());
+  EXPECT_TRUE(QFileInfo(rig.SettingsPath()).isSymLink());
+  EXPECT_EQ(ReadAll(target).toStdString(), SettingsText(CommsSettings::FileDefaults()));
+}
+
+TEST_F(MainWindow, aSettingsFileThatIsAFolderShowsTheFileErrorAndStaysAsItIs) {
+  ASSERT_TRUE(QDir(rig.dataDir.path()).mkdir(QStringLiteral("CommsSettings.cfg")));
+  WriteAll(QDir(rig.SettingsPath()).filePath(QStringLiteral("kept.txt")), "kept");
+  rig.Build();
+  ASSERT_EQ(rig.prompts.shown().size(), 1u);
+  EXPECT_EQ(rig.prompts.shown()[0].caption, w().ModuleString(50));
+  EXPECT_EQ(rig.prompts.shown()[0].text, "Access to " + rig.SettingsPath() + " was denied.");
+  EXPECT_EQ(w().Comms(), CommsSettings::FileDefaults());
+  EXPECT_TRUE(QFileInfo(rig.SettingsPath()).isDir());
+  EXPECT_EQ(ReadAll(QDir(rig.SettingsPath()).filePath(QStringLiteral("kept.txt"))), "kept");
 }
 
 // Permissions bind only an unprivileged user, so as root these tests run again as one, each
