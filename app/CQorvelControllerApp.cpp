@@ -1,6 +1,6 @@
 #include "app/CQorvelControllerApp.h"
 
-#include "app/DataFolder.h"
+#include "platform/DataFolder.h"
 #include "ui/CQorvelControllerDlg.h"
 #include "ui/ModuleLoading.h"
 
@@ -15,7 +15,7 @@ bool CQorvelControllerApp::InitInstance() {
   if (m_options.dataFolder) {
     setup.resolveDataFolder = [folder = *m_options.dataFolder] { return folder; };
   } else {
-    setup.resolveDataFolder = ResolveDataFolder;
+    setup.resolveDataFolder = ProgramDataFolder;
   }
   {
     // The window lives exactly as long as its run; without a template the run returns at once

@@ -1,14 +1,11 @@
 #include "app/CommandLine.h"
 
+#include "platform/DataFolder.h"
+
 namespace zemra {
 namespace {
 
 constexpr std::string_view kDataFolderOption = "--data-folder";
-
-std::string AsFolder(std::string folder) {
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
-}
 
 }  // namespace
 
@@ -35,7 +32,7 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments) {
         line.error = "option --data-folder needs a folder";
         return line;
       }
-      line.dataFolder = AsFolder(folder);
+      line.dataFolder = WithTrailingSlash(folder);
     } else {
       line.error = (arg.starts_with("-") ? "unknown option " : "unexpected argument ") + arg;
       return line;

@@ -8,12 +8,12 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "cli/DataFolder.h"
 #include "cli/ExitStatus.h"
 #include "files/CommsSettingsFile.h"
 #include "files/FileLayer.h"
 #include "lang/StringTable.h"
 #include "platform/Clock.h"
+#include "platform/DataFolder.h"
 
 namespace zemra::cli {
 
@@ -48,9 +48,7 @@ struct SettingsRead {
 
 SettingsRead ReadSettings(const ConnectionOptions& options) {
   const bool folderGiven = options.dataFolder.has_value();
-  const std::string folder =
-      folderGiven ? WithTrailingSlash(*options.dataFolder) : DefaultDataFolder();
-  const std::string path = folder + std::string(kCommsSettingsFileName);
+  const std::string path = SettingsFolder(options) + std::string(kCommsSettingsFileName);
   const FileContents contents = ReadFileHead(path);
   if (contents.error) {
     if (contents.error->step == FileStep::kOpen && !folderGiven) {
@@ -66,6 +64,10 @@ SettingsRead ReadSettings(const ConnectionOptions& options) {
 }
 
 }  // namespace
+
+std::string SettingsFolder(const ConnectionOptions& options) {
+  return options.dataFolder ? WithTrailingSlash(*options.dataFolder) : ProgramDataFolder();
+}
 
 PlanResult PlanConnection(const ConnectionOptions& options) {
   using T = ConnectionOptions::Transport;

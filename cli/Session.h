@@ -37,6 +37,10 @@ struct PlanResult {
 // error, as is a missing file in a folder named by --data-folder.
 PlanResult PlanConnection(const ConnectionOptions& options);
 
+// The folder whose CommsSettings.cfg gives the connection: --data-folder's, else the program's
+// data folder, found as the window finds it.
+std::string SettingsFolder(const ConnectionOptions& options);
+
 // "DEVICE is not a serial device" when `device` exists but is no terminal; empty otherwise
 // (a missing device is left to the link, which names it when it fails to open).
 std::string CheckSerialDevice(const std::string& device);

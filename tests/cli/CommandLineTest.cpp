@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,6 +191,8 @@ TEST(CommandLineFiles, aFileThatIsMissingOrGarbageIsRefusedBeforeAnyConnection) 
                   "[start]\r\n[Configuration information]\r\nLBL x\r\nIRU 0\r\nTFN x\r\n"
                   "[end]\r\n\r\n");
   test::WriteFile(dir.File("not-serial"), "");
+  std::filesystem::create_directory(dir.File("folder.zcf"));
+  std::filesystem::create_symlink("nowhere.zcf", dir.File("dangling.zcf"));
   const struct {
     std::vector<std::string> args;
     int exit;
@@ -203,6 +206,18 @@ TEST(CommandLineFiles, aFileThatIsMissingOrGarbageIsRefusedBeforeAnyConnection) 
       {{"write-config", dir.File("bad-value.zcf")}, kExitFileError, "not a whole number"},
       {{"diff", dir.File("bad-value.zcf")}, kExitFileError, "expected format"},
       {{"read-config", dir.File("no-such-folder/out.zcf")},
+       kExitFileError,
+       "contains an incorrect path"},
+      {{"write-config", dir.File("dangling.zcf")},
+       kExitFileError,
+       dir.File("dangling.zcf") + " was not found."},
+      {{"write-config", dir.File("folder.zcf")},
+       kExitFileError,
+       "Access to " + dir.File("folder.zcf") + " was denied."},
+      {{"read-config", dir.File("folder.zcf")},
+       kExitFileError,
+       "Access to " + dir.File("folder.zcf") + " was denied."},
+      {{"read-config", dir.File("dangling.zcf/out.zcf")},
        kExitFileError,
        "contains an incorrect path"},
   };

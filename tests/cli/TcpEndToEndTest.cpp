@@ -1,10 +1,13 @@
 // zemractl over TCP against the stand-in thermometer, each test on a loopback address of its
-// own: identification, whole configurations read, written, verified and compared, the live
-// monitor and its Ctrl-C, the settings file, and a connection nobody answers.
+// own: identification, whole configurations read, written, verified and compared, files saved
+// through links and into read-only folders, the live monitor and its Ctrl-C, the settings
+// file, and a connection nobody answers.
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "CliRig.h"
+#include "support/Unprivileged.h"
 
 namespace zemra::test {
 namespace {
@@ -47,6 +51,11 @@ class TcpCli : public testing::Test {
   std::unique_ptr<sim::Simulator> simulator_;
 };
 
+// What reading a ratio thermometer's whole configuration asks, in order.
+const Commands kRatioRead = {"IFO 1", "LBL", "NGR", "COM", "TFN", "AVR", "PPM", "PON",
+                             "POF",   "PPD", "PPT", "A1L", "A1M", "A1C", "A2L", "A2M",
+                             "A2C",   "OMX", "OMN", "OPT", "ANC", "UAP", "ODM"};
+
 const char kDefaultRatioFile[] =
     "[start]\r\n[Configuration information]\r\nLBL ZEMRA\r\nIRT 7\r\nIRU 0\r\nNGR 1000\r\n"
     "TFN 0\r\nA1L 810\r\nA1M 0\r\nA1C 0\r\nA2L 1690\r\nA2M 1\r\nA2C 0\r\nOMX 1800\r\n"
@@ -74,10 +83,7 @@ TEST_F(TcpCli, readConfigWritesTheWindowsFileToStandardOutput) {
   const CliResult result = Run({"read-config"});
   ASSERT_EQ(result.exit, 0) << result.err;
   EXPECT_EQ(result.out, kDefaultRatioFile);
-  EXPECT_EQ(ReceivedCommands(*simulator_),
-            (Commands{"IFO 1", "LBL", "NGR", "COM", "TFN", "AVR", "PPM", "PON",
-                      "POF",   "PPD", "PPT", "A1L", "A1M", "A1C", "A2L", "A2M",
-                      "A2C",   "OMX", "OMN", "OPT", "ANC", "UAP", "ODM"}));
+  EXPECT_EQ(ReceivedCommands(*simulator_), kRatioRead);
 }
 
 TEST_F(TcpCli, writeConfigPutsTheFileOverTheThermometerAndVerifies) {
@@ -229,6 +235,43 @@ TEST_F(TcpCli, theSettingsFileSaysWhereTheThermometerIs) {
   const CliResult result = RunZemractl({"--data-folder", dir_.Path(), "get", "LBL"}, dir_.Path());
   ASSERT_EQ(result.exit, 0) << result.err;
   EXPECT_EQ(result.out, "ZEMRA\n");
+}
+
+TEST_F(TcpCli, readConfigThroughADanglingLinkCreatesItsTargetAndKeepsTheLink) {
+  Start("127.0.7.12");
+  std::filesystem::create_directory(dir_.File("kept"));
+  std::filesystem::create_symlink("kept/line4.zcf", dir_.File("line4.zcf"));
+  const CliResult result = Run({"read-config", "line4.zcf"});
+  ASSERT_EQ(result.exit, 0) << result.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("line4.zcf")));
+  EXPECT_EQ(ReadFile(dir_.File("kept/line4.zcf")), kDefaultRatioFile);
+}
+
+TEST_F(TcpCli, aReadOnlyFolderTakesReadConfigInPlaceButNoNewFile) {
+  Start("127.0.7.13");
+  WriteFile(dir_.File("saved.zcf"), "old");
+  GiveToUnprivilegedUser(dir_.Path());
+  GiveToUnprivilegedUser(dir_.File("saved.zcf"));
+  struct stat before {};
+  ASSERT_EQ(::stat(dir_.File("saved.zcf").c_str(), &before), 0);
+  // The simulator runs in this process, so only zemractl's own results are judged in the child.
+  ZEMRA_EXPECT_PASSED_UNPRIVILEGED(RunUnprivileged([&] {
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
+    const CliResult saved = Run({"read-config", "saved.zcf"});
+    const CliResult refused = Run({"read-config", "new.zcf"});
+    ::chmod(dir_.Path().c_str(), 0755);
+    EXPECT_EQ(saved.exit, 0) << saved.err;
+    EXPECT_EQ(refused.exit, 4);
+    EXPECT_EQ(refused.err, "zemractl: Access to new.zcf was denied.\n");
+  }));
+  // A file that cannot be made is refused before the thermometer is asked anything: the
+  // frames are those of the one read.
+  EXPECT_EQ(ReceivedCommands(*simulator_), kRatioRead);
+  struct stat after {};
+  ASSERT_EQ(::stat(dir_.File("saved.zcf").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadFile(dir_.File("saved.zcf")), kDefaultRatioFile);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("new.zcf")));
 }
 
 TEST_F(TcpCli, aRefusedConnectionIsNoThermometer) {

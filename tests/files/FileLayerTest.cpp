@@ -1,54 +1,16 @@
 #include "files/FileLayer.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "FileLayerFixture.h"
 
 namespace zemra {
 namespace {
-
-namespace fs = std::filesystem;
-
-class FileLayerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const fs::path base = fs::temp_directory_path() / "zemra-files-XXXXXX";
-    std::string pattern = base.string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(m_dir, ignored);
-  }
-
-  std::string Path(const std::string& name) const { return (m_dir / name).string(); }
-
-  static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  // Names in the folder, to see that no temporary file is left behind.
-  std::size_t Entries() const {
-    return static_cast<std::size_t>(
-        std::distance(fs::directory_iterator(m_dir), fs::directory_iterator{}));
-  }
-
-  fs::path m_dir;
-};
 
 TEST(FileErrorDescription, givesTheStandardTextWithThePath) {
   struct Case {
@@ -192,39 +154,6 @@ TEST_F(FileLayerTest, aFolderInTheWayIsNotReplaced) {
   EXPECT_TRUE(fs::is_directory(m_dir / "Recall.zcf"));
 }
 
-TEST_F(FileLayerTest, aWriteProtectedFileIsLeftAsItWas) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  const std::string path = Path("default.zcf");
-  Put(path, "old");
-  fs::permissions(path, fs::perms::owner_read);
-  const FileResult error = ReplaceFile(path, "new");
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->step, FileStep::kCreate);
-  EXPECT_EQ(error->cause, FileCause::kAccessDenied);
-  EXPECT_EQ(Get(path), "old");
-}
-
-// The file size limit makes the write fail after part of the text went out, as a full disk
-// would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &m_saved);
-    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = m_saved;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &m_saved);
-    std::signal(SIGXFSZ, m_oldHandler);
-  }
-
- private:
-  rlimit m_saved{};
-  void (*m_oldHandler)(int) = SIG_DFL;
-};
-
 TEST_F(FileLayerTest, aWriteThatFailsMidwayLeavesTheOldFileByteForByte) {
   const std::string path = Path("Config.zcf");
   const std::string old = "[start]\r\n[Configuration information]\r\nLBL old\r\n[end]\r\n\r\n";
@@ -252,21 +181,6 @@ TEST_F(FileLayerTest, aReplacerGivenUpBeforeCommitLeavesNoTrace) {
   }
   EXPECT_EQ(Get(path), "old");
   EXPECT_EQ(Entries(), 1u);
-}
-
-TEST_F(FileLayerTest, replacingKeepsPermissionsAndSymlinks) {
-  const std::string target = Path("real.zcf");
-  const std::string link = Path("default.zcf");
-  Put(target, "old");
-  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  fs::create_symlink(target, link);
-
-  EXPECT_FALSE(ReplaceFile(link, "new"));
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(Get(target), "new");
-  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(Entries(), 2u);
 }
 
 TEST_F(FileLayerTest, aLongFileNameStillGetsATemporaryFile) {

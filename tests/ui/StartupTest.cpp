@@ -9,7 +9,6 @@
 #include "WindowRig.h"
 #include "app/CQorvelControllerApp.h"
 #include "app/CommandLine.h"
-#include "app/DataFolder.h"
 #include "lang/StringTable.h"
 #include "ui/CQorvelControllerDlg.h"
 #include "ui/ModuleLoading.h"
@@ -164,22 +163,6 @@ TEST(CommandLine, optionsAndRefusals) {
   EXPECT_TRUE(AsksForHelpOrVersion(std::vector<std::string>{"--data-folder", "x", "--help"}));
   EXPECT_FALSE(AsksForHelpOrVersion(std::vector<std::string>{"--data-folder", "x"}));
   EXPECT_NE(HelpText("zemranet").find("--data-folder DIR"), std::string::npos);
-}
-
-TEST(DataFolder, isTheMachinesSharedLocationPlusTheMakersFolder) {
-  const QString home = QStringLiteral("/home/engineer");
-  EXPECT_EQ(DataFolderFrom({"/home/engineer/.local/share", "/usr/local/share", "/usr/share"}, home),
-            "/usr/local/share/Orvane/Zemranet/");
-  EXPECT_EQ(DataFolderFrom({"/usr/share/"}, home), "/usr/share/Orvane/Zemranet/");
-  EXPECT_EQ(DataFolderFrom({"/home/engineer/.local/share"}, home), "");
-  EXPECT_EQ(DataFolderFrom({}, home), "");
-  EXPECT_EQ(DataFolderFrom({"relative/share", "/opt/share"}, home), "/opt/share/Orvane/Zemranet/");
-  // Exactly one separator between the parts and one at the end.
-  const std::string resolved = ResolveDataFolder();
-  if (!resolved.empty()) {
-    EXPECT_TRUE(resolved.ends_with("/Orvane/Zemranet/"));
-    EXPECT_EQ(resolved.find("//"), std::string::npos);
-  }
 }
 
 }  // namespace

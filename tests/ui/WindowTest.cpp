@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 
 #include "WindowRig.h"
 #include "files/CommsSettingsFile.h"
+#include "support/Unprivileged.h"
 #include "widgets/CDecimalSpinCtrl.h"
 #include "widgets/CListSpinCtrl.h"
 
@@ -250,16 +252,80 @@ TEST_F(MainWindow, aMissingDataFolderShowsOneFileErrorAndTheWindowStillWorks) {
   EXPECT_FALSE(QDir(QString::fromStdString(missing)).exists());  // never created
 }
 
-TEST_F(MainWindow, aReadOnlyDataFolderShowsTheFileErrorOnClose) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+TEST_F(MainWindow, aSettingsFileThatIsADanglingLinkGetsItsTargetWrittenWithTheDefaults) {
+  // The settings kept elsewhere, the file there not made yet.
+  QTemporaryDir elsewhere;
+  const QString target = QDir(elsewhere.path()).filePath(QStringLiteral("zemranet.cfg"));
+  ASSERT_TRUE(QFile::link(target, rig.SettingsPath()));
   rig.Build();
-  ASSERT_EQ(chmod(rig.dataDir.path().toLocal8Bit().constData(), 0555), 0);
-  rig.prompts.AnswerNo();
-  w().MarkPanelEdited();
-  w().close();
-  chmod(rig.dataDir.path().toLocal8Bit().constData(), 0755);
-  ASSERT_GE(rig.prompts.shown().size(), 2u);
+  EXPECT_TRUE(rig.prompts.shown().empty());
+  EXPECT_EQ(w().Comms(), CommsSettings::FileDefaults());
+  EXPECT_TRUE(QFileInfo(rig.SettingsPath()).isSymLink());
+  EXPECT_EQ(ReadAll(target).toStdString(), SettingsText(CommsSettings::FileDefaults()));
+}
+
+TEST_F(MainWindow, aSettingsFileThatIsAFolderShowsTheFileErrorAndStaysAsItIs) {
+  ASSERT_TRUE(QDir(rig.dataDir.path()).mkdir(QStringLiteral("CommsSettings.cfg")));
+  WriteAll(QDir(rig.SettingsPath()).filePath(QStringLiteral("kept.txt")), "kept");
+  rig.Build();
+  ASSERT_EQ(rig.prompts.shown().size(), 1u);
   EXPECT_EQ(rig.prompts.shown()[0].caption, w().ModuleString(50));
+  EXPECT_EQ(rig.prompts.shown()[0].text, "Access to " + rig.SettingsPath() + " was denied.");
+  EXPECT_EQ(w().Comms(), CommsSettings::FileDefaults());
+  EXPECT_TRUE(QFileInfo(rig.SettingsPath()).isDir());
+  EXPECT_EQ(ReadAll(QDir(rig.SettingsPath()).filePath(QStringLiteral("kept.txt"))), "kept");
+}
+
+// Permissions bind only an unprivileged user, so as root these tests run again as one, each
+// in a fresh process of its own.
+TEST_F(MainWindow, aDataFolderThatCannotBeWrittenShowsTheFileErrorOnClose) {
+  ZEMRA_RUN_THIS_TEST_UNPRIVILEGED();
+  // A read-only folder whose settings file is write-protected or gone.
+  for (const bool fileThere : {true, false}) {
+    WindowRig rig;
+    rig.Build();
+    const QByteArray folder = QFile::encodeName(rig.dataDir.path());
+    const QByteArray file = QFile::encodeName(rig.SettingsPath());
+    const QByteArray saved = ReadAll(rig.SettingsPath());
+    if (fileThere) {
+      ASSERT_EQ(chmod(file.constData(), 0444), 0);
+    } else {
+      ASSERT_TRUE(QFile::remove(rig.SettingsPath()));
+    }
+    ASSERT_EQ(chmod(folder.constData(), 0555), 0);
+    rig.prompts.AnswerNo();
+    rig.window->MarkPanelEdited();
+    rig.window->close();
+    chmod(folder.constData(), 0755);
+    ASSERT_GE(rig.prompts.shown().size(), 2u) << fileThere;
+    EXPECT_EQ(rig.prompts.shown()[0].caption, rig.window->ModuleString(50));
+    EXPECT_EQ(rig.prompts.shown()[0].text, "Access to " + rig.SettingsPath() + " was denied.");
+    EXPECT_EQ(QFile::exists(rig.SettingsPath()), fileThere);
+    if (fileThere) {
+      EXPECT_EQ(ReadAll(rig.SettingsPath()), saved);
+    }
+  }
+}
+
+TEST_F(MainWindow, aReadOnlyDataFolderWithAWritableSettingsFileIsSavedInPlace) {
+  ZEMRA_RUN_THIS_TEST_UNPRIVILEGED();
+  WriteAll(rig.SettingsPath(), "[Communication Settings]\nSerialAddress 5\n[end]\n");
+  rig.Build();
+  const QByteArray folder = QFile::encodeName(rig.dataDir.path());
+  const QByteArray file = QFile::encodeName(rig.SettingsPath());
+  struct stat st {};
+  ASSERT_EQ(stat(file.constData(), &st), 0);
+  const ino_t inode = st.st_ino;
+  ASSERT_EQ(chmod(folder.constData(), 0555), 0);
+  const CommsSettings comms = w().Comms();
+  rig.prompts.AnswerYes();
+  w().close();
+  chmod(folder.constData(), 0755);
+  EXPECT_TRUE(rig.prompts.shown().empty());
+  EXPECT_EQ(ReadAll(rig.SettingsPath()).toStdString(), SettingsText(comms));
+  ASSERT_EQ(stat(file.constData(), &st), 0);
+  EXPECT_EQ(st.st_ino, inode);
+  EXPECT_EQ(QDir(rig.dataDir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 }  // namespace
