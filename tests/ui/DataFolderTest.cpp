@@ -17,7 +17,7 @@
 #include "cli/Options.h"
 #include "cli/Session.h"
 #include "ui/CQorvelControllerDlg.h"
-#include "ui/ScriptedPrompts.h"
+#include "widgets/ScriptedPrompts.h"
 
 namespace zemra {
 namespace {
