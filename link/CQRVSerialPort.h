@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "link/Frames.h"
+#include "link/LinkObserver.h"
 #include "link/ParameterTypes.h"
 #include "link/SerialPort.h"
 #include "net/CLWSocket.h"
@@ -44,6 +45,12 @@ class CQRVSerialPort : public SerialPort {
   static std::vector<std::int32_t> GetBaudRates();
   static std::vector<double> GetAveragingTimes();
   static std::vector<double> GetDecayRates();
+
+  // Told of every exchange and asked before each whether to stop (null: never stops).
+  void SetObserver(LinkObserver* observer) { m_observer = observer; }
+  // While set, a stop request does not refuse exchanges: what must not be cut in two (the
+  // memory store after a whole configuration was sent) runs to its end.
+  void SetStopIgnored(bool ignored) { m_stopIgnored = ignored; }
 
   bool IsBusy() const { return m_busy; }
   bool IsEthernet() const { return m_ethernet; }
@@ -120,6 +127,8 @@ class CQRVSerialPort : public SerialPort {
   int OpenEthernet(bool wasEthernet);
   int OpenSerial();
   void PrepareExchange();
+  bool Stopping() const;
+  void ExchangeDone();
   int SendFrame(const Frame& frame);
   int ReceiveInto(int maxReplyLength);
   int Fail(int result, int message);
@@ -150,6 +159,8 @@ class CQRVSerialPort : public SerialPort {
   bool m_ethernet = false;
   std::string m_ipAddress;
   bool m_busy = false;
+  LinkObserver* m_observer = nullptr;
+  bool m_stopIgnored = false;
 };
 
 }  // namespace zemra

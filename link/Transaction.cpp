@@ -141,8 +141,22 @@ int CQRVSerialPort::ReceiveInto(int maxReplyLength) {
   return count;
 }
 
+bool CQRVSerialPort::Stopping() const {
+  return m_observer && !m_stopIgnored && m_observer->StopRequested();
+}
+
+void CQRVSerialPort::ExchangeDone() {
+  if (m_observer) m_observer->ExchangeDone();
+}
+
 int CQRVSerialPort::Transact(const std::string& command, std::string& reply, int maxReplyLength) {
+  // Asked to stop, the link sends nothing more: the sequence ends after the exchange it was in.
+  if (Stopping()) return kLinkIoFailed;
   const int size = std::clamp(maxReplyLength, 1, kReplyBufferSize - 1);
+  struct Done {
+    CQRVSerialPort& link;
+    ~Done() { link.ExchangeDone(); }
+  } done{*this};
   PrepareExchange();
   if (SendFrame(BuildReadFrame(m_addressPrefix, command, m_terminator[0])) != kLinkOk) {
     return kLinkIoFailed;
@@ -162,29 +176,35 @@ int CQRVSerialPort::Transact(const std::string& command, std::string& reply, int
 }
 
 int CQRVSerialPort::SetInt(const std::string& mnemonic, std::int32_t value) {
+  if (Stopping()) return kLinkIoFailed;
   PrepareExchange();
   const Frame frame =
       BuildSetFrame(m_addressPrefix, FormatSetInt(mnemonic, value), m_terminator[0]);
   if (SendFrame(frame) != kLinkOk) return kLinkIoFailed;
   Wait(kSetIntWait);
+  ExchangeDone();
   return kLinkOk;
 }
 
 int CQRVSerialPort::SetText(const std::string& mnemonic, const std::string& text) {
+  if (Stopping()) return kLinkIoFailed;
   PrepareExchange();
   const Frame frame =
       BuildSetFrame(m_addressPrefix, FormatSetText(mnemonic, text), m_terminator[0]);
   const int sent = SendFrame(frame);
   Wait(kSetTextWait);
+  ExchangeDone();
   return sent;
 }
 
 bool CQRVSerialPort::Probe() {
+  if (Stopping()) return false;
   SendFrame(BuildProbeFrame(m_addressPrefix, m_terminator[0]));
   Wait(kProbeWait);
   m_replyBuffer.fill(0);
   const int count = m_ethernet ? m_client->ReceiveReply(m_replyBuffer.data(), kReplyBufferSize)
                                : ReadBytes(m_replyBuffer.data(), kReplyBufferSize);
+  ExchangeDone();
   if (count > 0) {
     return ProbeAnswered(m_replyBuffer.data(), std::min<std::size_t>(count, kReplyBufferSize));
   }

@@ -14,26 +14,18 @@
 #include "widgets/Prompts.h"
 
 namespace zemra {
-namespace {
-
-constexpr int kCmdOk = 1;
-constexpr int kCmdCancel = 2;
-constexpr int kCmdCommunicationSettings = 1093;
-constexpr int kCmdExit = 1103;
-constexpr int kCmdLaserOn = 1115;
-constexpr int kCmdWrite = 1099;
-constexpr int kCmdRead = 1102;
-constexpr int kCmdNew = 57600, kCmdOpen = 57601, kCmdSave = 57603, kCmdSaveAs = 1097;
-
-}  // namespace
 
 CQorvelControllerDlg::CQorvelControllerDlg(WindowSetup setup)
     : QDialog(nullptr),
       m_prompts(*setup.prompts),
       m_relay(std::make_shared<CommandRelay>(this, [this](int id) { OnCommand(id); })),
       m_timers(setup.timers ? std::move(setup.timers) : MakeQtWindowTimers(this)) {
-  m_link = setup.makeLink ? setup.makeLink(m_relay->MakePoster())
-                          : std::make_unique<CQRVSerialPort>(m_relay->MakePoster());
+  m_relay->SetAfterEach([this] { AfterEvent(); });
+  m_worker = std::make_unique<LinkWorker>(
+      setup.makeLink ? setup.makeLink(m_relay->MakePoster())
+                     : std::make_unique<CQRVSerialPort>(m_relay->MakePoster()),
+      m_relay);
+  m_worker->SetProgressSink([this](const JobProgress& progress) { ShowProgress(progress); });
   m_languageCode = kLanguageCode;
   LoadTemplate(setup.openModule);
   m_labelStatus = ModuleString(6) + QStringLiteral(": ");
@@ -45,22 +37,29 @@ CQorvelControllerDlg::CQorvelControllerDlg(WindowSetup setup)
   if (setup.resolveDataFolder) m_dataFolder = setup.resolveDataFolder();
   m_timers->SetExpiry([this](int id) { OnTimer(id); });
   m_updateHandlers = {
-      {kCmdCommunicationSettings, [] { return true; }},
-      {kCmdExit, [] { return true; }},
-      {kCmdNew, [] { return true; }},
-      {kCmdOpen, [] { return true; }},
-      {kCmdSave, [] { return true; }},
-      {kCmdSaveAs, [] { return true; }},
-      {kCmdWrite, [this] { return m_connected && !m_panelInSync; }},
-      {kCmdRead, [this] { return m_connected; }},
+      {cmd::kCommunicationSettings, [] { return true; }},
+      {cmd::kExit, [] { return true; }},
+      {cmd::kNew, [] { return true; }},
+      {cmd::kOpen, [] { return true; }},
+      {cmd::kSave, [] { return true; }},
+      {cmd::kSaveAs, [] { return true; }},
+      // While a connection, a whole read or a whole write holds the link, what needs the link
+      // waits; the rest stays at hand.
+      {cmd::kWrite, [this] { return m_connected && !m_panelInSync && !LinkCommandsHeld(); }},
+      {cmd::kRead, [this] { return m_connected && !LinkCommandsHeld(); }},
   };
 }
 
 CQorvelControllerDlg::~CQorvelControllerDlg() {
-  // Nothing may reach the window once it starts going: no late socket event, no timer.
+  // Nothing may reach the window once it starts going: no late socket event or job result, no
+  // timer. The link worker ends after the exchange it is in and closes the link; the tasks
+  // that waited for it go without running again.
+  m_going = true;
   m_relay->Detach();
-  m_timers->Kill(kPollTimer);
-  m_timers->Kill(kConnectTimer);
+  m_timers->Kill(timer::kPoll);
+  m_timers->Kill(timer::kConnect);
+  m_worker->Stop();
+  m_tasks.DestroyAll();
   // The controls go before the module whose form they came from.
   delete m_formWidget;
   delete m_menu;
@@ -73,7 +72,7 @@ bool CQorvelControllerDlg::LoadTemplate(const ModuleOpener& openModule) {
   }
   m_resourceModule = LoadLanguageModule(m_languageCode, openModule, m_prompts);
   if (!m_resourceModule) return false;
-  m_template = LoadForm(m_resourceModule->Resource(QStringLiteral("dialog"), kMainForm));
+  m_template = LoadForm(m_resourceModule->Resource(QStringLiteral("dialog"), res::kMainForm));
   if (!m_template) {
     ReportNoModule(m_prompts);
     m_resourceModule.reset();
@@ -107,11 +106,12 @@ bool CQorvelControllerDlg::OnInitDialog() {
   setWindowIcon(m_appIcon);
   BuildFurniture();
   // The disconnected look of the live display (SetConnectedView) joins with that display.
+  BuildStatusLine();
   InitPanel();
   // The laser button is a command of its own; it has nothing to switch on until a unit is
   // connected.
-  if (auto* laser = Control<QAbstractButton>(kCmdLaserOn)) {
-    connect(laser, &QAbstractButton::clicked, this, [this] { OnCommand(kCmdLaserOn); });
+  if (auto* laser = Control<QAbstractButton>(ctl::kLaserButton)) {
+    connect(laser, &QAbstractButton::clicked, this, [this] { OnCommand(cmd::kLaserOn); });
     laser->setEnabled(false);
   }
   // No configuration file is loaded at start-up yet: saving goes to "ConfigFile.zcf".
@@ -129,9 +129,18 @@ bool CQorvelControllerDlg::OnInitDialog() {
 
 void CQorvelControllerDlg::OnExit() {
   if (!m_configSaved && !m_prompts.AskYesNo(this, ModuleString(51), ModuleString(1))) return;
-  m_timers->Kill(kPollTimer);
-  m_timers->Kill(kConnectTimer);
+  Leave();
+}
+
+void CQorvelControllerDlg::Leave() {
+  // Once the window is going it goes at once: hidden now, the link work asked to end after its
+  // current exchange, and the run ended. Nothing of the window is touched after it is gone.
+  m_timers->Kill(timer::kPoll);
+  m_timers->Kill(timer::kConnect);
   m_pollTimerId = m_connectTimerId = 0;
+  m_going = true;
+  m_worker->RequestStop();
+  hide();
   done(0);
 }
 
@@ -156,17 +165,17 @@ void CQorvelControllerDlg::keyPressEvent(QKeyEvent* event) {
 
 void CQorvelControllerDlg::OnCommand(int id) {
   switch (id) {
-    case kSocketEventCommand:
+    case cmd::kSocketEvent:
       OnSocketEvent();
       break;
-    case kCmdExit:
+    case cmd::kExit:
       OnExit();
       break;
-    case kCmdLaserOn:
+    case cmd::kLaserOn:
       OnLaserOn();
       break;
-    case kCmdOk:
-    case kCmdCancel:
+    case cmd::kOk:
+    case cmd::kCancel:
     default:
       break;
   }
@@ -174,10 +183,9 @@ void CQorvelControllerDlg::OnCommand(int id) {
 }
 
 void CQorvelControllerDlg::OnTimer(int id) {
-  if (id == kPollTimer) {
-    PollThermometer();
-    RedrawLiveViews();
-  } else if (id == kConnectTimer) {
+  if (id == timer::kPoll) {
+    m_tasks.Start(PollFromTimer());
+  } else if (id == timer::kConnect) {
     OnConnectTimer();
   }
   AfterEvent();

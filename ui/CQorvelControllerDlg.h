@@ -15,12 +15,18 @@
 #include "files/FileError.h"
 #include "link/CQRVSerialPort.h"
 #include "ui/LanguageModule.h"
+#include "ui/LinkWorker.h"
 #include "ui/MenuResource.h"
 #include "ui/ModuleLoading.h"
+#include "ui/WindowTask.h"
 #include "ui/WindowTimers.h"
+#include "widgets/ControlIds.h"
 
 class QAction;
+class QLabel;
 class QMenuBar;
+class QProgressBar;
+class QStatusBar;
 class QToolBar;
 
 namespace zemra {
@@ -41,14 +47,15 @@ struct WindowSetup {
   std::unique_ptr<WindowTimers> timers;
 };
 
-// Command, timer and control IDs the window uses by number.
-inline constexpr int kPollTimer = 1;
-inline constexpr int kConnectTimer = 2;
-inline constexpr int kMainForm = 1008;
-inline constexpr int kMainMenu = 192;
+struct PollInputs;
+struct PollResult;
 
 // The main window: the whole user interface and the owner of all run-time state. Built from
 // form 1008 of the language module; run modally by the application.
+//
+// The window never waits for the protocol: its link work runs as jobs on its link worker, and the
+// steps that need a job's result are tasks that resume when the result is back, on the window's
+// thread, where a synchronous call would have returned.
 class CQorvelControllerDlg : public QDialog {
   Q_OBJECT
 
@@ -74,14 +81,15 @@ class CQorvelControllerDlg : public QDialog {
 
   // --- Connection (WindowConnection.cpp) ---
   void StartConnecting();
-  void CompleteConnection(int openResult);
+  Task<> CompleteConnection(int openResult, Chain chain);
   void Disconnect();
   void OnSocketEvent();
   void OnLaserOn();
 
   // --- Live poll (WindowLivePoll.cpp) ---
-  void PollThermometer();
-  void ShowLinkError(int code);
+  // One poll; with a chain, as a step of it.
+  Task<> PollThermometer(Chain chain = nullptr);
+  void ShowLinkError(int code, const LinkErrors& errors);
 
   // --- Panel (WindowPanel.cpp) ---
   void MarkPanelEdited();
@@ -101,7 +109,12 @@ class CQorvelControllerDlg : public QDialog {
 
   const std::string& DataFolder() const { return m_dataFolder; }
   const CommsSettings& Comms() const { return m_comms; }
-  CQRVSerialPort& Link() { return *m_link; }
+  bool IsLinkOpen() const { return m_linkOpen; }
+  // True while no link job is queued or running and no window task waits for one.
+  bool IsLinkIdle() const { return m_worker->IsIdle() && m_tasks.Idle(); }
+  // What the status line says now, and whether link work holds the link commands.
+  QString StatusText() const;
+  bool IsBusy() const { return !m_busy.empty(); }
   bool IsConnected() const { return m_connected; }
   bool IsConnecting() const { return m_connecting; }
   bool IsPanelInSync() const { return m_panelInSync; }
@@ -131,18 +144,39 @@ class CQorvelControllerDlg : public QDialog {
   QAction* CommandAction(int id, const QString& text);
   void OnTimer(int id);
   void AfterEvent();
+  void Leave();
+
+  // Busy state: link work under way that the user should see; while any of it holds the link
+  // commands, those are disabled.
+  friend class BusyWork;
+  struct Busy {
+    QString what;
+    bool holdsLinkCommands;
+  };
+  void BeginBusy(const QString& what, bool holdsLinkCommands);
+  void EndBusy();
+  bool LinkCommandsHeld() const;
+  void ShowProgress(const JobProgress& progress);
+  void ShowStatus();
+  void BuildStatusLine();
 
   // Connection
+  Task<> ConnectAttempt();
+  Task<> TakeSocketEvent();
   void OnConnectTimer();
   void StopConnectTimer();
   void StartPollTimer(int periodMs);
   void StopPollTimer();
+  // Where the link goes: "COM1, address 1" or the IP address.
+  QString ConnectionTarget() const;
+  // Queues the link's Close; the window counts the link closed from here on.
+  void CloseLink();
 
   // Live poll
-  int QuickPoll(std::uint32_t& flags);
-  int FullPoll(std::uint32_t& flags);
-  int RefreshLiveEmissivity();
-  bool HandleLinkResult(int code);
+  Task<> PollFromTimer();
+  PollInputs CollectPollInputs() const;
+  void ApplyPollResult(const PollResult& result);
+  bool HandleLinkResult(int code, const LinkErrors& errors);
   void RedrawLiveViews();
 
   // Panel
@@ -174,9 +208,19 @@ class CQorvelControllerDlg : public QDialog {
   std::map<int, QAction*> m_commandActions;
   std::map<int, std::function<bool()>> m_updateHandlers;
 
-  // Communication settings and the instrument link
+  // Communication settings and the instrument link, owned by the link worker's thread
   CommsSettings m_comms;
-  std::unique_ptr<CQRVSerialPort> m_link;
+  std::unique_ptr<LinkWorker> m_worker;
+  TaskScope m_tasks;
+  bool m_linkOpen = false;  // the window's own copy of whether the link is open
+  // Every close of the link starts a new generation: a result of an older one (a connection
+  // attempt or a poll still under way when the link was dropped) is not applied.
+  std::uint64_t m_linkGeneration = 0;
+  std::vector<Busy> m_busy;
+  bool m_going = false;  // the window is going: nothing is shown any more
+  QStatusBar* m_statusBar = nullptr;
+  QLabel* m_statusText = nullptr;
+  QProgressBar* m_progressBar = nullptr;
 
   // Connection state
   bool m_connected = false;

@@ -1,101 +1,164 @@
 // The connection life cycle: an attempt every connect period until a thermometer answers and is
-// identified, polling while it stays, and a new attempt after every loss.
+// identified, polling while it stays, and a new attempt after every loss. The attempts run on
+// the link worker; the window stays live while a unit that is not (yet) there keeps it waiting.
 #include <QAbstractButton>
 #include <limits>
 
 #include "ui/CQorvelControllerDlg.h"
+#include "ui/WindowBusy.h"
 #include "widgets/Latin1.h"
 
 namespace zemra {
+namespace {
+
+// What the identification finds: the identity line, then the serial number.
+struct Identification {
+  int lineResult = kLinkOk;
+  std::string line;
+  int serialResult = kLinkOk;
+  std::int32_t serialNumber = 0;
+};
+
+Identification Identify(CQRVSerialPort& link) {
+  Identification found;
+  found.lineResult = link.ReadIdentityLine(found.line);
+  if (found.lineResult == kLinkOk) found.serialResult = link.ReadTSN(found.serialNumber);
+  return found;
+}
+
+}  // namespace
 
 void CQorvelControllerDlg::StartConnecting() {
   StopConnectTimer();
   m_connecting = true;
-  m_timers->Start(kConnectTimer, m_connectDelay);
-  m_connectTimerId = kConnectTimer;
+  m_timers->Start(timer::kConnect, m_connectDelay);
+  m_connectTimerId = timer::kConnect;
+  ShowStatus();
 }
 
 void CQorvelControllerDlg::StopConnectTimer() {
-  m_timers->Kill(kConnectTimer);
+  m_timers->Kill(timer::kConnect);
   m_connectTimerId = 0;
 }
 
 void CQorvelControllerDlg::StartPollTimer(int periodMs) {
-  m_timers->Start(kPollTimer, periodMs);
-  m_pollTimerId = kPollTimer;
+  m_timers->Start(timer::kPoll, periodMs);
+  m_pollTimerId = timer::kPoll;
 }
 
 void CQorvelControllerDlg::StopPollTimer() {
-  m_timers->Kill(kPollTimer);
+  m_timers->Kill(timer::kPoll);
   m_pollTimerId = 0;
+}
+
+QString CQorvelControllerDlg::ConnectionTarget() const {
+  if (m_comms.UseTcpMode) return FromLatin1(m_comms.IpAddress);
+  const QString port = QStringLiteral("COM%1").arg(m_comms.SerialPort);
+  return m_comms.SerialAddress == 0 ? port + QStringLiteral(", one to one")
+                                    : port + QStringLiteral(", address %1").arg(m_comms.SerialAddress);
 }
 
 void CQorvelControllerDlg::OnConnectTimer() {
   StopConnectTimer();
-  // A port number the line cannot have (a hand-edited file) opens no port rather than another.
-  const std::int32_t port = m_comms.SerialPort;
-  const auto portNumber = port >= 0 && port <= std::numeric_limits<std::uint16_t>::max() ? port : 0;
-  const int result = m_link->Open(static_cast<std::uint16_t>(portNumber), m_comms.SerialAddress,
-                                  m_comms.SerialBaudRate, m_comms.UseTcpMode, m_comms.IpAddress);
-  // Over Ethernet the outcome arrives later as a socket event.
-  if (!m_comms.UseTcpMode) CompleteConnection(result);
+  m_tasks.Start(ConnectAttempt());
+}
+
+Task<> CQorvelControllerDlg::ConnectAttempt() {
+  const std::uint64_t generation = m_linkGeneration;
+  const CommsSettings comms = m_comms;
+  // A serial open probes the unit and can take seconds: the link commands wait for it. Over
+  // Ethernet the open only starts the connect; its outcome comes as a socket event.
+  BusyWork busy(*this, QStringLiteral("Connecting to %1…").arg(ConnectionTarget()),
+                !comms.UseTcpMode);
+  Chain chain = m_worker->BeginChain();
+  const int result = co_await m_worker->Run(chain, "open", 0, [comms](CQRVSerialPort& link) {
+    // A port number the line cannot have (a hand-edited file) opens no port rather than another.
+    const std::int32_t port = comms.SerialPort;
+    const auto portNumber =
+        port >= 0 && port <= std::numeric_limits<std::uint16_t>::max() ? port : 0;
+    return link.Open(static_cast<std::uint16_t>(portNumber), comms.SerialAddress,
+                     comms.SerialBaudRate, comms.UseTcpMode, comms.IpAddress);
+  });
+  if (generation != m_linkGeneration) co_return;
+  m_linkOpen = comms.UseTcpMode || result == kLinkOk;
+  if (!comms.UseTcpMode) co_await CompleteConnection(result, chain);
 }
 
 void CQorvelControllerDlg::OnSocketEvent() {
   if (!m_comms.UseTcpMode) return;
-  CLWSocket* client = m_link->EthernetClient();
-  if (!client) return;
-  const int event = client->TakeEvent();
+  m_tasks.Start(TakeSocketEvent());
+}
+
+Task<> CQorvelControllerDlg::TakeSocketEvent() {
+  const std::uint64_t generation = m_linkGeneration;
+  Chain chain = m_worker->BeginChain();
+  const int event = co_await m_worker->Run(chain, "event", 0, [](CQRVSerialPort& link) {
+    CLWSocket* client = link.EthernetClient();
+    return client ? client->TakeEvent() : -1;
+  });
+  if (generation != m_linkGeneration || m_connected) co_return;
   if (event == kEventConnected) {
-    CompleteConnection(0);
+    co_await CompleteConnection(0, chain);
   } else if (event == kEventConnectFailed) {
     Disconnect();
   }
 }
 
-void CQorvelControllerDlg::CompleteConnection(int openResult) {
+Task<> CQorvelControllerDlg::CompleteConnection(int openResult, Chain chain) {
   StopConnectTimer();
   if (openResult != 0) {
-    m_timers->Start(kConnectTimer, m_connectDelay);
-    m_connectTimerId = kConnectTimer;
-    return;
+    m_timers->Start(timer::kConnect, m_connectDelay);
+    m_connectTimerId = timer::kConnect;
+    co_return;
   }
-  std::string identity;
-  if (m_link->ReadIdentityLine(identity) != kLinkOk) {
+  const std::uint64_t generation = m_linkGeneration;
+  const Identification found = co_await m_worker->Run(chain, "identify", 0, Identify);
+  if (generation != m_linkGeneration) co_return;
+  if (found.lineResult != kLinkOk) {
     Disconnect();  // which schedules the next attempt
-    return;
+    co_return;
   }
-  SetText(1117, FromLatin1(identity));
-  std::int32_t serialNumber = 0;
-  if (m_link->ReadTSN(serialNumber) != kLinkOk) {
+  SetText(ctl::kIdentityText, FromLatin1(found.line));
+  if (found.serialResult != kLinkOk) {
     Disconnect();
-    return;
+    co_return;
   }
-  SetText(2111, QString::number(serialNumber));
+  SetText(ctl::kSerialNumberEdit, QString::number(found.serialNumber));
   if (m_panelInSync) SetUnitAddressText();
   m_connected = true;
   m_panelInSync = true;
   m_connecting = false;
   // Reading the configuration into the panel, the connected look, "Recall.zcf" and
-  // "Config.zcf" join here with the read command and the configuration files.
+  // "Config.zcf" belong here, with the read command and the configuration files.
+  ShowStatus();
   update();
   StartPollTimer(2000);
+}
+
+void CQorvelControllerDlg::CloseLink() {
+  ++m_linkGeneration;
+  m_linkOpen = false;
+  m_worker->Queue(nullptr, "close", 0, [](CQRVSerialPort& link) { link.Close(); }, {});
 }
 
 void CQorvelControllerDlg::Disconnect() {
   StopPollTimer();
   m_connected = false;
-  m_link->Close();
-  for (int id : {1117, 2111, 2112}) SetText(id, QString());
+  CloseLink();
+  for (int id : {ctl::kIdentityText, ctl::kSerialNumberEdit, ctl::kUnitAddressEdit})
+    SetText(id, QString());
   StartConnecting();
   // The first poll after the next connection is a full poll.
   m_pollCycle = 10;
 }
 
 void CQorvelControllerDlg::OnLaserOn() {
-  m_link->LaserOn();
+  if (!m_connected || LinkCommandsHeld()) return;
+  // The unit's answer to the laser is seen by the next poll, not here.
+  m_worker->Queue(nullptr, "laser", 0,
+                  [](CQRVSerialPort& link) { static_cast<void>(link.LaserOn()); }, {});
   // The live poll enables the button again once the thermometer reports the laser off.
-  if (QWidget* button = Control(1115)) button->setEnabled(false);
+  if (QWidget* button = Control(ctl::kLaserButton)) button->setEnabled(false);
 }
 
 }  // namespace zemra

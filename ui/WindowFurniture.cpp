@@ -88,7 +88,7 @@ QAction* CQorvelControllerDlg::CommandAction(int id, const QString& text) {
 
 void CQorvelControllerDlg::BuildMenu() {
   const std::optional<std::vector<MenuPopup>> popups =
-      ParseMenu(m_resourceModule->Resource(QStringLiteral("menu"), kMainMenu));
+      ParseMenu(m_resourceModule->Resource(QStringLiteral("menu"), res::kMainMenu));
   if (!popups) return;
   m_menu = new QMenuBar(this);
   for (const MenuPopup& popup : *popups) {

@@ -6,8 +6,9 @@
 
 #include "lang/StringTable.h"
 #include "link/Information.h"
-#include "widgets/CDecimalSpinCtrl.h"
 #include "ui/CQorvelControllerDlg.h"
+#include "ui/LivePoll.h"
+#include "widgets/CDecimalSpinCtrl.h"
 #include "widgets/Latin1.h"
 #include "widgets/Prompts.h"
 #include "widgets/SpinStepping.h"
@@ -38,87 +39,79 @@ const char* ProcessingName(std::int32_t timeFunction) {
 
 }  // namespace
 
-void CQorvelControllerDlg::PollThermometer() {
+Task<> CQorvelControllerDlg::PollFromTimer() {
+  co_await PollThermometer();
+  RedrawLiveViews();
+}
+
+PollInputs CQorvelControllerDlg::CollectPollInputs() const {
+  PollInputs inputs;
+  inputs.full = m_pollCycle >= kQuickPollsPerFullPoll;
+  auto* analogue = Control<QRadioButton>(ctl::kEmissivityAnalogueButton);
+  inputs.analogueSelected = analogue && analogue->isChecked();
+  inputs.temperature = m_temperature;
+  inputs.internalTemperature = m_internalTemperature;
+  inputs.flags = m_statusFlags;
+  return inputs;
+}
+
+Task<> CQorvelControllerDlg::PollThermometer(Chain chain) {
   // Killed first, so a message shown below cannot start a second poll.
   StopPollTimer();
-  std::uint32_t flags = m_statusFlags;
-  const int code = m_pollCycle < kQuickPollsPerFullPoll ? QuickPoll(flags) : FullPoll(flags);
-  if (!HandleLinkResult(code)) return;
-  m_statusFlags = flags;
-  m_underRange = (flags & kUnderRangeFlag) != 0;
-  m_overRange = (flags & kOverRangeFlag) != 0;
-  bool laserOn = false;
-  if (m_link->ReadLSR(laserOn) == kLinkOk) {
-    if (QWidget* button = Control(1115)) button->setEnabled(!laserOn);
+  const std::uint64_t generation = m_linkGeneration;
+  const PollInputs inputs = CollectPollInputs();
+  const PollResult result = co_await m_worker->Run(
+      std::move(chain), "poll", 0, [inputs](CQRVSerialPort& link) { return RunPoll(link, inputs); });
+  // The link was dropped while the poll ran (new settings, a lost unit): nothing of it applies.
+  if (generation != m_linkGeneration || !m_connected) co_return;
+  ApplyPollResult(result);
+  if (!HandleLinkResult(result.code, result.errors)) co_return;
+  if (result.laserRead) {
+    if (QWidget* button = Control(ctl::kLaserButton)) button->setEnabled(!result.laserOn);
   }
-  std::int32_t internal = 0;
-  if (m_link->ReadIAC(internal) == kLinkOk) m_lampInternalTemperature = internal;
+  if (result.secondInternalRead) m_lampInternalTemperature = result.secondInternal;
   // The indicator lamps join here with the live display.
   StartPollTimer(m_pollPeriod);
 }
 
-int CQorvelControllerDlg::QuickPoll(std::uint32_t& flags) {
-  if (int code = m_link->ReadHTP(m_temperature)) return code;
-  if (int code = m_link->ReadIAC(m_internalTemperature)) return code;
-  std::int32_t emissivityControl = 0;
-  if (int code = m_link->ReadANC(emissivityControl)) return code;
-  if (emissivityControl == 1) {
-    if (int code = RefreshLiveEmissivity()) return code;
+void CQorvelControllerDlg::ApplyPollResult(const PollResult& result) {
+  // What the reads before a failure brought stays, as it would with the reads made in place.
+  m_temperature = result.temperature;
+  m_internalTemperature = result.internalTemperature;
+  if (result.liveEmissivity) {
+    const double value = *result.liveEmissivity;
+    if (auto* edit = Control<QLineEdit>(ctl::kEmissivityEdit))
+      edit->setText(QString::fromStdString(FormatFixed(value, 3)));
+    if (auto* spin = Control<CDecimalSpinCtrl>(ctl::kEmissivitySpin)) spin->SetValue(value);
   }
-  if (int code = m_link->ReadFLG(flags)) return code;
-  ++m_pollCycle;
-  return kLinkOk;
-}
-
-int CQorvelControllerDlg::RefreshLiveEmissivity() {
-  // With the emissivity on an analogue input the panel shows what the thermometer uses now.
-  auto* analogue = Control<QRadioButton>(1087);
-  if (!analogue || !analogue->isChecked()) return kLinkOk;
-  std::string text;
-  if (int code = m_link->ReadInformationText(text)) return code;
-  const Thermometer thermometer = ParseInformation(text);
-  double value = 0.0;
-  if (thermometer.typeClass == kTypeSingleWavelength) {
-    if (int code = m_link->ReadEMS(value)) return code;
-  } else if (thermometer.typeClass == kTypeRatio) {
-    if (int code = m_link->ReadNGR(value)) return code;
-  } else {
-    return kLinkOk;
+  if (result.code != kLinkOk) return;
+  m_statusFlags = result.flags;
+  m_underRange = (result.flags & kUnderRangeFlag) != 0;
+  m_overRange = (result.flags & kOverRangeFlag) != 0;
+  if (!result.full) {
+    ++m_pollCycle;
+    return;
   }
-  if (auto* edit = Control<QLineEdit>(1088))
-    edit->setText(QString::fromStdString(FormatFixed(value, 3)));
-  if (auto* spin = Control<CDecimalSpinCtrl>(1089)) spin->SetValue(value);
-  return kLinkOk;
-}
-
-int CQorvelControllerDlg::FullPoll(std::uint32_t& flags) {
-  std::string information, label;
-  std::int32_t timeFunction = -1;
-  OutputData output;
-  if (int code = m_link->Poll(information, label, timeFunction, output, flags, m_temperature,
-                              m_internalTemperature))
-    return code;
-  m_labelStatus = ModuleString(6) + QStringLiteral(": ") + FromLatin1(label);
+  m_labelStatus = ModuleString(6) + QStringLiteral(": ") + FromLatin1(result.label);
   // Loading the members into the panel joins here with the panel's data exchange.
-  m_processingStatus =
-      ModuleString(7) + QStringLiteral(": ") + QString::fromLatin1(ProcessingName(timeFunction));
-  const Thermometer thermometer = ParseInformation(information);
+  m_processingStatus = ModuleString(7) + QStringLiteral(": ") +
+                       QString::fromLatin1(ProcessingName(result.timeFunction));
+  const Thermometer thermometer = ParseInformation(result.information);
   m_rangeLow = thermometer.rangeLow;
   m_rangeHigh = thermometer.rangeHigh;
   m_unitText = thermometer.fahrenheit == 0 ? "\xB0"
                                              "C"
                                            : "\xB0"
                                              "F";
-  m_outputLow = output.omn;
-  m_outputHigh = output.omx;
-  m_output4to20 = output.opt;
+  m_outputLow = result.output.omn;
+  m_outputHigh = result.output.omx;
+  m_output4to20 = result.output.opt;
   m_pollCycle = 0;
-  return kLinkOk;
 }
 
-bool CQorvelControllerDlg::HandleLinkResult(int code) {
+bool CQorvelControllerDlg::HandleLinkResult(int code, const LinkErrors& errors) {
   if (code == kLinkOk) return true;
-  ShowLinkError(code);
+  ShowLinkError(code, errors);
   if (code == kLinkIoFailed || code == kLinkNoReply) {
     Disconnect();
   } else {
@@ -127,13 +120,13 @@ bool CQorvelControllerDlg::HandleLinkResult(int code) {
   return false;
 }
 
-void CQorvelControllerDlg::ShowLinkError(int code) {
+void CQorvelControllerDlg::ShowLinkError(int code, const LinkErrors& errors) {
   // A unit that stops answering is no error to report: the connection is simply dropped.
   if (code == kLinkNoReply) return;
-  const int message = m_link->LastErrorMessage();
+  const int message = errors.lastMessage;
   QString text = ModuleString(message);
   if (code == kLinkIoFailed) {
-    text += QLatin1Char('\n') + FromLatin1(m_link->SystemErrorText());
+    text += QLatin1Char('\n') + FromLatin1(errors.systemText);
   } else if (code == kLinkOutOfRange) {
     const std::string format = ToLatin1(text);
     std::string filled;
@@ -146,16 +139,16 @@ void CQorvelControllerDlg::ShowLinkError(int code) {
     }
     text = FromLatin1(filled);
   } else {
-    text += QLatin1Char('\n') + ModuleString(m_link->ReplyErrorMessage());
+    text += QLatin1Char('\n') + ModuleString(errors.replyMessage);
   }
   m_prompts.Message(this, text, ModuleString(1), PromptIcon::kExclamation);
 }
 
 void CQorvelControllerDlg::RedrawLiveViews() {
   // The bar's labels straddle its edges: the area around it is redrawn too.
-  if (QWidget* bar = Control(1065); bar && bar->parentWidget())
+  if (QWidget* bar = Control(ctl::kTemperatureBar); bar && bar->parentWidget())
     bar->parentWidget()->update(bar->geometry().adjusted(-15, -5, 15, 5));
-  if (QWidget* gauge = Control(1070)) gauge->update();
+  if (QWidget* gauge = Control(ctl::kInternalGauge)) gauge->update();
 }
 
 }  // namespace zemra

@@ -64,9 +64,9 @@ void ExpectDropped(WindowRig& rig) {
   EXPECT_FALSE(w.IsConnected());
   EXPECT_TRUE(w.IsConnecting());
   for (int id : {1117, 2111, 2112}) EXPECT_TRUE(TextOf(w, id).isEmpty()) << id;
-  EXPECT_FALSE(rig.timers->IsRunning(kPollTimer));
-  EXPECT_TRUE(rig.timers->IsRunning(kConnectTimer));
-  EXPECT_EQ(rig.timers->Period(kConnectTimer), 2000);
+  EXPECT_FALSE(rig.timers->IsRunning(timer::kPoll));
+  EXPECT_TRUE(rig.timers->IsRunning(timer::kConnect));
+  EXPECT_EQ(rig.timers->Period(timer::kConnect), 2000);
   EXPECT_EQ(w.PollCycle(), 10);  // the first poll after the next connection is a full one
   EXPECT_FALSE(w.IsCommandEnabled(1102));
 }
@@ -81,34 +81,34 @@ TEST(ConnectionLifeCycle, overTcpFindsIdentifiesLosesAndFindsAgain) {
   WriteEthernetSettings(rig, address);
   rig.Build();
   CQorvelControllerDlg& w = *rig.window;
-  ASSERT_TRUE(rig.timers->Fire(kConnectTimer));
+  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));
   ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); })) << "no connection";
   ExpectIdentified(w);
-  EXPECT_TRUE(rig.timers->IsRunning(kPollTimer));
-  EXPECT_EQ(rig.timers->Period(kPollTimer), 2000);
-  EXPECT_FALSE(rig.timers->IsRunning(kConnectTimer));
+  EXPECT_TRUE(rig.timers->IsRunning(timer::kPoll));
+  EXPECT_EQ(rig.timers->Period(timer::kPoll), 2000);
+  EXPECT_FALSE(rig.timers->IsRunning(timer::kConnect));
 
   // A full poll first, then quick ones.
-  ASSERT_TRUE(rig.timers->Fire(kPollTimer));
+  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
   EXPECT_TRUE(w.IsConnected());
   EXPECT_EQ(w.PollCycle(), 0);
-  ASSERT_TRUE(rig.timers->Fire(kPollTimer));
+  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
   EXPECT_EQ(w.PollCycle(), 1);
   w.grab().save(QStringLiteral(ZEMRA_TEST_OUTPUT "/window-connected.png"));
 
   simulator->Stop();
-  ASSERT_TRUE(rig.timers->Fire(kPollTimer));
+  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
   ExpectDropped(rig);
 
   // While it is away every attempt fails and schedules the next.
-  const int starts = rig.timers->Starts(kConnectTimer);
-  ASSERT_TRUE(rig.timers->Fire(kConnectTimer));
-  ASSERT_TRUE(SpinUntil([&] { return rig.timers->Starts(kConnectTimer) > starts; }));
+  const int starts = rig.timers->Starts(timer::kConnect);
+  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));
+  ASSERT_TRUE(SpinUntil([&] { return rig.timers->Starts(timer::kConnect) > starts; }));
   EXPECT_FALSE(w.IsConnected());
-  EXPECT_EQ(rig.timers->Period(kConnectTimer), 2000);
+  EXPECT_EQ(rig.timers->Period(timer::kConnect), 2000);
 
   simulator = StartSimulator(options);
-  ASSERT_TRUE(rig.timers->Fire(kConnectTimer));
+  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));
   ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); })) << "no reconnection";
   ExpectIdentified(w);
 }
@@ -130,24 +130,24 @@ TEST(ConnectionLifeCycle, overASerialLineFindsIdentifiesLosesAndFindsAgain) {
                                             std::make_shared<PtyResolver>(link), TrafficLog(log));
   });
   CQorvelControllerDlg& w = *rig.window;
-  ASSERT_TRUE(rig.timers->Fire(kConnectTimer));  // a serial open completes at once
+  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));  // a serial open completes at once
   ExpectIdentified(w);
-  ASSERT_TRUE(rig.timers->Fire(kPollTimer));
+  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
   EXPECT_TRUE(w.IsConnected());
   EXPECT_TRUE(QFile::exists(QString::fromStdString(log)));
 
   simulator->Stop();
-  ASSERT_TRUE(rig.timers->Fire(kPollTimer));
+  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
   ExpectDropped(rig);
 
-  ASSERT_TRUE(rig.timers->Fire(kConnectTimer));  // no device: the next attempt is scheduled
+  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));  // no device: the next attempt is scheduled
   EXPECT_FALSE(w.IsConnected());
-  EXPECT_TRUE(rig.timers->IsRunning(kConnectTimer));
-  EXPECT_EQ(rig.timers->Period(kConnectTimer), 2000);
+  EXPECT_TRUE(rig.timers->IsRunning(timer::kConnect));
+  EXPECT_EQ(rig.timers->Period(timer::kConnect), 2000);
   for (int id : {1117, 2111}) EXPECT_TRUE(TextOf(w, id).isEmpty());
 
   simulator = StartSimulator(options);
-  ASSERT_TRUE(rig.timers->Fire(kConnectTimer));
+  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));
   ExpectIdentified(w);
 }
 
@@ -160,20 +160,20 @@ TEST(ConnectionLifeCycle, anErrorReplyDuringAPollIsShownAndPollingGoesOn) {
   WriteEthernetSettings(rig, address);
   rig.Build();
   CQorvelControllerDlg& w = *rig.window;
-  ASSERT_TRUE(rig.timers->Fire(kConnectTimer));
+  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));
   ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); }));
-  ASSERT_TRUE(rig.timers->Fire(kPollTimer));  // the full poll
+  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));  // the full poll
 
   simulator->Faults().Update([](sim::Faults& faults) {
     faults.rules.push_back({sim::ReplyFault::ErrorReply, "HTP", "*?"});
   });
   rig.prompts.Clear();
-  ASSERT_TRUE(rig.timers->Fire(kPollTimer));
+  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
   ASSERT_EQ(rig.prompts.shown().size(), 1u);
   EXPECT_EQ(rig.prompts.shown()[0].caption, w.ModuleString(1));
   EXPECT_EQ(rig.prompts.shown()[0].text, w.ModuleString(180) + "\n" + w.ModuleString(190));
   EXPECT_TRUE(w.IsConnected());
-  EXPECT_TRUE(rig.timers->IsRunning(kPollTimer));
+  EXPECT_TRUE(rig.timers->IsRunning(timer::kPoll));
 }
 
 TEST(ConnectionLifeCycle, theLaserButtonSwitchesTheLaserOnAndWaitsForThePoll) {
@@ -188,9 +188,9 @@ TEST(ConnectionLifeCycle, theLaserButtonSwitchesTheLaserOnAndWaitsForThePoll) {
   auto* laser = w.Control<QPushButton>(1115);
   ASSERT_NE(laser, nullptr);
   EXPECT_FALSE(laser->isEnabled()) << "nothing to switch on while disconnected";
-  ASSERT_TRUE(rig.timers->Fire(kConnectTimer));
+  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));
   ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); }));
-  ASSERT_TRUE(rig.timers->Fire(kPollTimer));
+  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
   ASSERT_TRUE(laser->isEnabled()) << "the poll found the laser off";
 
   simulator->Record().Clear();
@@ -203,7 +203,7 @@ TEST(ConnectionLifeCycle, theLaserButtonSwitchesTheLaserOnAndWaitsForThePoll) {
   EXPECT_TRUE(simulator->Record().WaitFor(laserSet, std::chrono::seconds(5)));
   EXPECT_FALSE(laser->isEnabled());
   EXPECT_TRUE(simulator->Model().LaserOn());
-  ASSERT_TRUE(rig.timers->Fire(kPollTimer));
+  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
   EXPECT_FALSE(laser->isEnabled());  // the laser is still on
 }
 

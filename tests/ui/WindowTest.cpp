@@ -116,9 +116,9 @@ TEST_F(MainWindow, firstAttemptIsScheduledTwoSecondsAfterStartAndCommandsFollowT
   rig.Build();
   EXPECT_TRUE(w().IsConnecting());
   EXPECT_FALSE(w().IsConnected());
-  EXPECT_TRUE(rig.timers->IsRunning(kConnectTimer));
-  EXPECT_EQ(rig.timers->Period(kConnectTimer), 2000);
-  EXPECT_FALSE(rig.timers->IsRunning(kPollTimer));
+  EXPECT_TRUE(rig.timers->IsRunning(timer::kConnect));
+  EXPECT_EQ(rig.timers->Period(timer::kConnect), 2000);
+  EXPECT_FALSE(rig.timers->IsRunning(timer::kPoll));
   for (int id : {1093, 1103, 57600, 57601, 57603, 1097})
     EXPECT_TRUE(w().IsCommandEnabled(id)) << id;
   EXPECT_FALSE(w().IsCommandEnabled(1102));
@@ -248,7 +248,7 @@ TEST_F(MainWindow, aMissingDataFolderShowsOneFileErrorAndTheWindowStillWorks) {
   EXPECT_EQ(rig.prompts.shown()[0].caption, w().ModuleString(50));
   EXPECT_TRUE(rig.prompts.shown()[0].text.contains("CommsSettings.cfg"));
   EXPECT_EQ(w().Comms(), CommsSettings::FileDefaults());
-  EXPECT_TRUE(rig.timers->IsRunning(kConnectTimer));
+  EXPECT_TRUE(rig.timers->IsRunning(timer::kConnect));
   EXPECT_FALSE(QDir(QString::fromStdString(missing)).exists());  // never created
 }
 
