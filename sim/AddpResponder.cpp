@@ -252,6 +252,7 @@ void AddpResponder::ComeBack(int index) {
   unit.rebooting = false;
   std::string error;
   BindUnit(index, error);  // an address that cannot be bound here leaves the unit unserved
+  if (onBack_) onBack_(index, *View(index));
 }
 
 void AddpResponder::SendFrom(Unit& unit, const std::string& bytes, const sockaddr_in& to) {

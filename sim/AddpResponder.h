@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ class AddpResponder {
   int UnitCount() const { return static_cast<int>(units_.size()); }
   Thermometer* UnitModel(int index);
   std::optional<AddpUnitView> View(int index);
+  void OnUnitBack(std::function<void(int, const AddpUnitView&)> callback) {
+    onBack_ = std::move(callback);
+  }
 
  private:
   struct Pending {
@@ -68,6 +72,7 @@ class AddpResponder {
   Fd anySender_;  // for units whose address cannot be bound here
   std::vector<std::unique_ptr<Unit>> units_;
   std::vector<std::uint8_t> buffer_;
+  std::function<void(int, const AddpUnitView&)> onBack_;
 };
 
 }  // namespace zemra::sim

@@ -51,6 +51,16 @@ class AddpTest : public ::testing::Test {
     EXPECT_TRUE(client_.SendTo(DiscoveryRequest(mac), "127.255.255.255"));
     return client_.Collect();
   }
+  // Waits (a bounded while) until unit `index` is back from its restart.
+  bool BackFromRestart(int index) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto unit = sim_->Unit(index);
+      if (unit && !unit->rebooting) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
   Udp client_{64919};
   std::unique_ptr<Simulator> sim_;
 };
@@ -167,7 +177,7 @@ TEST_F(AddpTest, newSettingsWithTheRightPasswordShowAfterTheReboot) {
   ASSERT_EQ(rebootReply.size(), 1u);
   EXPECT_EQ(rebootReply[0].bytes.substr(4, 2), std::string("\x00\x06", 2));
   EXPECT_EQ(ResultCode(rebootReply[0].bytes), 0x00);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(BackFromRestart(1));
   const auto replies = DiscoveryReplies(Search());
   ASSERT_EQ(replies.size(), 2u);
   bool found = false;
