@@ -98,8 +98,10 @@ survive a power cycle. Takes about a second.
 
 constexpr std::string_view kDiscoverDetails =
     R"(Searches the local networks for Ethernet thermometers with an ADDP broadcast on
-every IPv4 adapter and lists each unit found once: IP address, MAC address,
-subnet mask, gateway and whether its address is static or given by DHCP.
+every IPv4 adapter that can broadcast (loopback and adapters that are down are
+left out) and lists each unit found once: IP address, MAC address, subnet
+mask, gateway and whether its address is static or given by DHCP. Exits 1 when
+no unit answers, when no adapter can broadcast, or when sending fails.
 
 Options:
   --json                    a JSON array instead of one line per unit
@@ -111,7 +113,9 @@ constexpr std::string_view kSetIpDetails =
     R"(Searches the local networks (as "discover" does), finds the unit whose MAC
 address is MAC, gives it the new IP address, subnet mask and gateway and
 restarts it. MAC is written as six hexadecimal byte pairs separated by colons,
-the addresses as dotted quads. A MAC that no unit answers with is an error.
+the addresses as dotted quads. A MAC that no unit answers with is an error, and
+so is a unit that answers with an address of no single host (0.0.0.0, a
+broadcast or multicast address, or a zero mask): nothing is sent to it.
 
 Options:
   --adapter ADDRESS/MASK    search on this adapter only (repeatable)

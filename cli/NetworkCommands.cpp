@@ -36,6 +36,23 @@ bool Search(CUnitDiscovery& discovery, CommandIo& io, int& exit) {
   return true;
 }
 
+// Why the search found nothing, or failed part-way; empty when units answered.
+std::string SearchProblem(const SearchOutcome& outcome) {
+  switch (outcome.result) {
+    case SearchResult::kUnitsFound:
+      return {};
+    case SearchResult::kNoneAnswered:
+      return "No unit answered the search.";
+    case SearchResult::kNoBroadcastAdapter:
+      return "No network adapter can broadcast the search (loopback and adapters that are "
+             "down are left out); name one with --adapter ADDRESS/MASK.";
+    case SearchResult::kSocketFailed:
+      return "Sending the search failed" +
+             (outcome.errorText.empty() ? std::string(".") : ": " + outcome.errorText + ".");
+  }
+  return {};
+}
+
 void PrintUnits(const std::vector<UnitInfo>& units, bool json, std::ostream& out) {
   if (json) {
     out << '[';
@@ -65,8 +82,10 @@ int RunDiscover(const Invocation& inv, CommandIo& io) {
   CUnitDiscovery discovery(AdaptersFor(inv), SystemUdp(), SystemClock());
   int exit = kExitOk;
   if (!Search(discovery, io, exit)) return exit;
-  PrintUnits(discovery.Units(), inv.json, io.out);
-  return kExitOk;
+  // Units found before a failed send are still listed.
+  if (!discovery.Units().empty() || inv.json) PrintUnits(discovery.Units(), inv.json, io.out);
+  const std::string problem = SearchProblem(discovery.LastSearch());
+  return problem.empty() ? kExitOk : Report(io, kExitNoThermometer, problem);
 }
 
 int RunSetIp(const Invocation& inv, CommandIo& io) {
@@ -90,8 +109,12 @@ int RunSetIp(const Invocation& inv, CommandIo& io) {
   if (!Search(discovery, io, exit)) return exit;
   const UnitInfo* found = discovery.FindUnit(args[0]);
   if (found == nullptr) {
+    const SearchOutcome& outcome = discovery.LastSearch();
+    const bool searched = outcome.result == SearchResult::kUnitsFound ||
+                          outcome.result == SearchResult::kNoneAnswered;
     return Report(io, kExitNoThermometer,
-                  "No unit with MAC address " + args[0] + " answered the search.");
+                  searched ? "No unit with MAC address " + args[0] + " answered the search."
+                           : SearchProblem(outcome));
   }
   UnitInfo wanted = *found;
   wanted.ipAddress = args[1];
@@ -107,6 +130,11 @@ int RunSetIp(const Invocation& inv, CommandIo& io) {
                     "No unit with MAC address " + args[0] + " answered the search.");
     case kUnitSettingsInvalid:
       return Report(io, kExitUsage, "The new settings are not well formed.");
+    case kUnitNotAddressable:
+      return Report(io, kExitNoThermometer,
+                    found->macAddress + " answered with address " + found->ipAddress +
+                        " and mask " + found->subnetMask +
+                        ", which is no address of a single host; nothing was sent to it.");
     default:
       return Report(io, kExitNoThermometer,
                     "Sending the new settings to " + found->ipAddress + " failed.");

@@ -1,6 +1,7 @@
 #include "net/AddpMessages.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 namespace zemra::addp {
@@ -166,6 +167,17 @@ std::optional<Ipv4Bytes> ParseDottedQuad(std::string_view text) {
 std::uint32_t ToHostOrder(const Ipv4Bytes& address) {
   return (std::uint32_t{address[0]} << 24) | (std::uint32_t{address[1]} << 16) |
          (std::uint32_t{address[2]} << 8) | address[3];
+}
+
+bool IsUnicastHost(const Ipv4Bytes& address, const Ipv4Bytes& mask) {
+  const std::uint8_t first = address[0];
+  if (first == 0 || first >= 224) return false;
+  const std::uint32_t hostBits = ~ToHostOrder(mask);
+  if (hostBits == 0xFFFFFFFFu) return false;
+  // A /31 or /32 network has no network or broadcast address of its own.
+  if (std::popcount(hostBits) < 2) return true;
+  const std::uint32_t host = ToHostOrder(address) & hostBits;
+  return host != 0 && host != hostBits;
 }
 
 }  // namespace zemra::addp

@@ -77,4 +77,11 @@ std::optional<Ipv4Bytes> ParseDottedQuad(std::string_view text);
 
 std::uint32_t ToHostOrder(const Ipv4Bytes& address);
 
+// True when a unit reporting `address` and `mask` can be sent a datagram meant for it alone:
+// the address is a unicast host address (not in 0/8, not multicast 224/4, not in 240/4 with
+// the limited broadcast 255.255.255.255), the mask is not zero, and in a network of more than
+// two addresses it is neither the network's own address nor its broadcast address. Anything
+// else would reach this machine itself, a group, or every host of a network.
+bool IsUnicastHost(const Ipv4Bytes& address, const Ipv4Bytes& mask);
+
 }  // namespace zemra::addp

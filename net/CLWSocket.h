@@ -34,8 +34,9 @@ inline constexpr std::uint32_t kSocketTimeoutMs = 10000;
 inline constexpr std::size_t kMaxAddressLength = 24;
 
 // The TCP client that carries the link's frames to a thermometer's Ethernet interface. Connects
-// on a worker thread and reports the outcome as an event; sends and receives synchronously with
-// 10 s socket time-outs. Socket errors are WinSock numbers.
+// on a worker thread and reports the outcome as an event; an address that never answers fails
+// after the 10 s send time-out (event 10060), as a blocking connect here would. Sends and
+// receives synchronously with 10 s socket time-outs. Socket errors are WinSock numbers.
 class CLWSocket {
  public:
   explicit CLWSocket(EventPoster owner, int eventBaseCommandId = kSocketEventCommand,

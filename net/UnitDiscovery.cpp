@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace zemra {
@@ -9,6 +10,12 @@ namespace zemra {
 UnitInfo UnitInfoFromReply(const addp::DiscoveryReply& reply) {
   return {addp::FormatIpv4(reply.address), addp::FormatIpv4(reply.mask), addp::FormatMac(reply.mac),
           addp::FormatIpv4(reply.gateway), reply.isStatic};
+}
+
+bool CanBeAddressed(const UnitInfo& unit) {
+  const std::optional<addp::Ipv4Bytes> address = addp::ParseDottedQuad(unit.ipAddress);
+  const std::optional<addp::Ipv4Bytes> mask = addp::ParseDottedQuad(unit.subnetMask);
+  return address && mask && addp::IsUnicastHost(*address, *mask);
 }
 
 CUnitDiscovery::CUnitDiscovery() : CUnitDiscovery(SystemAdapters, SystemUdp(), SystemClock()) {}
@@ -24,32 +31,54 @@ int CUnitDiscovery::InitSocket() {
   socket_.reset();
   int error = 0;
   std::unique_ptr<UdpSocket> socket = udp_.Open(error);
-  if (!socket) return 1;
-  if (socket->EnableBroadcast() != 0) return 1;
+  if (!socket) {
+    socketError_ = error;
+    return 1;
+  }
+  if (const int broadcastError = socket->EnableBroadcast(); broadcastError != 0) {
+    socketError_ = broadcastError;
+    return 1;
+  }
   // Without the time-out a search could wait for ever on a silent network; it is reported but
   // not fatal, as the socket still works.
   if (const int timeoutError = socket->SetReceiveTimeout(kReceiveTimeoutMs); timeoutError != 0) {
     std::fprintf(stderr, "Error: %s\n", UdpErrorText(timeoutError).c_str());
   }
-  if (socket->Bind({0, addp::kLocalPort}) != 0) return 1;
+  if (const int bindError = socket->Bind({0, addp::kLocalPort}); bindError != 0) {
+    socketError_ = bindError;
+    return 1;
+  }
   socket_ = std::move(socket);
+  socketError_ = 0;
   return 0;
 }
 
 int CUnitDiscovery::Discover() {
   units_.clear();
+  lastSearch_ = Search();
+  return Count();
+}
+
+SearchOutcome CUnitDiscovery::Search() {
+  if (!socket_) return SocketFailure();
   const std::vector<Adapter> adapters = adapters_ ? adapters_() : std::vector<Adapter>{};
+  if (adapters.empty()) return {SearchResult::kNoBroadcastAdapter, 0, {}};
   const auto request = addp::BuildDiscoveryRequest(addp::kAllUnits);
   // A unit listed by an earlier search, or at an address it has since left, must not be listed
   // again from an answer that was still waiting on the socket.
   DropStaleReplies();
   // Adapters on one network each get the request; the table's IP check keeps every unit once.
   for (const Adapter& adapter : adapters) {
-    if (!Send(DirectedBroadcast(adapter), request)) break;
+    if (!Send(DirectedBroadcast(adapter), request)) return SocketFailure();
     clock_.Wait(kReplyPauseMs);
     CollectReplies();
   }
-  return Count();
+  return {units_.empty() ? SearchResult::kNoneAnswered : SearchResult::kUnitsFound, 0, {}};
+}
+
+SearchOutcome CUnitDiscovery::SocketFailure() const {
+  return {SearchResult::kSocketFailed, socketError_,
+          socketError_ != 0 ? UdpErrorText(socketError_) : std::string()};
 }
 
 const UnitInfo* CUnitDiscovery::FindUnit(const std::string& macAddress) const {
@@ -63,11 +92,17 @@ const UnitInfo* CUnitDiscovery::FindUnit(const std::string& macAddress) const {
 
 bool CUnitDiscovery::Send(std::uint32_t address, std::span<const std::uint8_t> datagram) {
   if (!socket_) return false;
-  if (socket_->SendTo({address, addp::kUnitPort}, datagram) == 0) return true;
+  const int error = socket_->SendTo({address, addp::kUnitPort}, datagram);
+  if (error == 0) return true;
+  GiveUpSocket(error);
+  return false;
+}
+
+void CUnitDiscovery::GiveUpSocket(int error) {
   // A socket that failed a send is given up for this object's life (until InitSocket again):
   // later searches and settings changes then send nothing.
   socket_.reset();
-  return false;
+  socketError_ = error;
 }
 
 void CUnitDiscovery::DropStaleReplies() {

@@ -28,12 +28,41 @@ struct UnitInfo {
 
 UnitInfo UnitInfoFromReply(const addp::DiscoveryReply& reply);
 
+// False for a unit listed with an address no datagram should go to (0.0.0.0, a broadcast or
+// multicast address, a zero mask, see addp::IsUnicastHost) or with text that is no address.
+// Such a unit is listed so that the user sees it exists, but is never sent anything.
+bool CanBeAddressed(const UnitInfo& unit);
+
+// How the last search ended, for the Communication Settings dialog and the command-line tool
+// to tell the user.
+enum class SearchResult {
+  kUnitsFound,          // at least one unit answered
+  kNoneAnswered,        // the request went out on every adapter and no unit answered
+  kNoBroadcastAdapter,  // no adapter to send the request on: nothing was sent
+  kSocketFailed,        // no socket, or a send failed (the socket is then given up); the units
+                        // found before a failed send stay in the table
+};
+
+struct SearchOutcome {
+  SearchResult result = SearchResult::kNoneAnswered;
+  // With kSocketFailed: the errno value of the failed send, or of the failed socket set-up
+  // when there is no socket; 0 when none is known (InitSocket never called).
+  int error = 0;
+  // The system's text for `error`; empty when `error` is 0.
+  std::string errorText;
+
+  friend bool operator==(const SearchOutcome&, const SearchOutcome&) = default;
+};
+
 // Results of SetIpSettings and Reboot. The settings dialog ignores them (the protocol gives no
 // confirmation); the command-line tool reports them.
 inline constexpr int kUnitRequestsSent = 0;
 inline constexpr int kUnitNotFound = 1;         // no unit of the last search has that MAC
 inline constexpr int kUnitSettingsInvalid = 2;  // an address or MAC text is not well formed
 inline constexpr int kUnitSendFailed = 3;       // no socket, or a send failed and closed it
+// The unit was found at an address that is no single host's (CanBeAddressed is false): nothing
+// is sent, and the socket stays open for the other units.
+inline constexpr int kUnitNotAddressable = 4;
 
 // Finds the thermometers on the local networks by ADDP broadcast and changes a found unit's IP
 // settings. Synchronous: every call blocks for the protocol's waits.
@@ -66,12 +95,15 @@ class CUnitDiscovery {
   int InitSocket();
 
   // One search: the table afresh, filled in the order the replies arrive, one entry per IP
-  // address (the first reply wins). Returns the number of units found.
+  // address (the first reply wins). Returns the number of units found; LastSearch() then
+  // tells how the search ended.
   int Discover();
+  // How the last Discover ended; kNoneAnswered before the first.
+  const SearchOutcome& LastSearch() const { return lastSearch_; }
 
   // Sends the new address, mask and gateway of `unit` to the unit of the last search with the
   // same MAC, at the address it was found at, then restarts it. Blocks about 5 s plus the
-  // reply waits.
+  // reply waits. A unit found at an address that cannot be addressed gets nothing.
   int SetIpSettings(const UnitInfo& unit);
   // Restarts the unit's Ethernet interface.
   int Reboot(const UnitInfo& unit);
@@ -84,6 +116,9 @@ class CUnitDiscovery {
 
  private:
   bool Send(std::uint32_t address, std::span<const std::uint8_t> datagram);
+  void GiveUpSocket(int error);
+  SearchOutcome Search();
+  SearchOutcome SocketFailure() const;
   void DropStaleReplies();
   void CollectReplies();
   void AddUnit(UnitInfo unit);
@@ -95,6 +130,9 @@ class CUnitDiscovery {
   Clock& clock_;
   std::unique_ptr<UdpSocket> socket_;
   std::vector<UnitInfo> units_;
+  // Why there is no socket: the errno value of the failed set-up or send.
+  int socketError_ = 0;
+  SearchOutcome lastSearch_;
 };
 
 }  // namespace zemra

@@ -16,6 +16,7 @@ int CUnitDiscovery::SetIpSettings(const UnitInfo& unit) {
   // A part out of range would otherwise be cut to a byte and give the unit an address nobody
   // typed, possibly one it can no longer be reached at.
   if (!destination || !mac || !address || !mask || !gateway) return kUnitSettingsInvalid;
+  if (!CanBeAddressed(*found)) return kUnitNotAddressable;
 
   // Every datagram goes to the address the unit has now; the new one takes effect only after
   // the restart.
@@ -33,6 +34,9 @@ int CUnitDiscovery::Reboot(const UnitInfo& unit) {
   const std::optional<addp::Ipv4Bytes> destination = addp::ParseDottedQuad(unit.ipAddress);
   const std::optional<addp::MacAddress> mac = addp::ParseMac(unit.macAddress);
   if (!destination || !mac) return kUnitSettingsInvalid;
+  // Linux hands a datagram to 0.0.0.0 to this machine itself, and one to a broadcast or group
+  // address to every unit there: none of them may pass for a request to this one unit.
+  if (!CanBeAddressed(unit)) return kUnitNotAddressable;
 
   const std::uint32_t to = addp::ToHostOrder(*destination);
   if (!SendAndRead(to, addp::BuildDiscoveryRequest(*mac))) return kUnitSendFailed;

@@ -21,14 +21,19 @@ std::uint32_t HostOrder(const sockaddr* address) {
 }
 
 bool IsUsableIpv4(const ifaddrs& entry) {
-  // An interface that is down cannot carry a broadcast; sending to it would fail and end the
-  // whole search, so it is left out rather than tried.
   return entry.ifa_addr != nullptr && entry.ifa_addr->sa_family == AF_INET &&
          entry.ifa_netmask != nullptr && entry.ifa_name != nullptr &&
-         (entry.ifa_flags & IFF_UP) != 0;
+         CanBroadcastOn(entry.ifa_flags);
 }
 
 }  // namespace
+
+bool CanBroadcastOn(unsigned int interfaceFlags) {
+  // An interface that is down or has no broadcast cannot carry the search; a send there would
+  // fail and end the whole search. Loopback reaches only this machine, where no unit lives.
+  return (interfaceFlags & IFF_UP) != 0 && (interfaceFlags & IFF_BROADCAST) != 0 &&
+         (interfaceFlags & IFF_LOOPBACK) == 0;
+}
 
 std::vector<Adapter> SystemAdapters() {
   ifaddrs* raw = nullptr;

@@ -19,9 +19,15 @@ struct Adapter {
 // adapters only, so that no datagram can reach a real network.
 using AdapterProvider = std::function<std::vector<Adapter>()>;
 
-// The interfaces of this machine that are up and have an IPv4 address, in the order the system
-// lists them, each once with its first IPv4 address. Empty when the system cannot be asked.
+// The interfaces of this machine that can carry a broadcast (up, broadcast-capable, not
+// loopback) and have an IPv4 address, in the order the system lists them, each once with its
+// first IPv4 address. Empty when the system cannot be asked. Tests and `zemractl --adapter`
+// hand discovery a list of their own, which may name loopback.
 std::vector<Adapter> SystemAdapters();
+
+// Whether an interface with these flags (the system's IFF_ interface flags) is one the search
+// broadcasts on.
+bool CanBroadcastOn(unsigned int interfaceFlags);
 
 // The directed broadcast address of an adapter's network (address OR NOT netmask). An adapter
 // without address and mask (0.0.0.0/0.0.0.0) gives the limited broadcast 255.255.255.255.

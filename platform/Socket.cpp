@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <utility>
 
@@ -108,18 +110,42 @@ int SetBlocking(SocketHandle socket, bool blocking) {
   return fcntl(socket, F_SETFL, wanted) < 0 ? LastError() : 0;
 }
 
-// Waits for a non-blocking connect to finish or for `cancel`. Without a cancel descriptor the
-// wait is cut into short slices so a cancel is still seen promptly.
+// The socket's send time-out in milliseconds; 0 when it has none. A blocking connect here
+// gives up after this long, and the cancellable one keeps that bound.
+long SendTimeoutMs(SocketHandle socket) {
+  timeval tv{};
+  socklen_t length = sizeof tv;
+  if (getsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &tv, &length) < 0) return 0;
+  return static_cast<long>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+}
+
+// How long poll may wait: until `deadline` (none when `bounded` is false), cut into short
+// slices when the cancel has no descriptor so that a cancel is still seen promptly.
+int PollWait(bool bounded, std::chrono::steady_clock::time_point deadline, bool sliced) {
+  int wait = sliced ? 20 : -1;
+  if (!bounded) return wait;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  const int leftMs = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+  return wait < 0 ? leftMs : std::min(wait, leftMs);
+}
+
+// Waits for a non-blocking connect to finish, for `cancel`, or for the socket's send time-out
+// to pass (kTimedOut): an address that never answers must not hold the attempt for the
+// kernel's whole retry time of about two minutes.
 int AwaitConnect(SocketHandle socket, const ConnectCancel& cancel) {
   pollfd fds[2] = {{socket, POLLOUT, 0}, {cancel.Descriptor(), POLLIN, 0}};
   const nfds_t count = cancel.Descriptor() >= 0 ? 2 : 1;
-  const int slice = count == 2 ? -1 : 20;
+  const long timeoutMs = SendTimeoutMs(socket);
+  const bool bounded = timeoutMs > 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     if (cancel.Fired()) return wsa::kInterrupted;
-    const int ready = poll(fds, count, slice);
+    const int ready = poll(fds, count, PollWait(bounded, deadline, count == 1));
     if (ready < 0 && errno != EINTR) return LastError();
     if (cancel.Fired()) return wsa::kInterrupted;
     if (ready > 0 && fds[0].revents != 0) break;
+    if (bounded && std::chrono::steady_clock::now() >= deadline) return wsa::kTimedOut;
   }
   int error = 0;
   socklen_t length = sizeof error;

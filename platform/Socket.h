@@ -99,8 +99,9 @@ class SocketApi {
   virtual int SetTimeouts(SocketHandle socket, std::uint32_t sendMs, std::uint32_t receiveMs) = 0;
   virtual int SetLinger(SocketHandle socket, bool enabled, std::uint16_t seconds) = 0;
   virtual int SetNoDelay(SocketHandle socket, bool enabled) = 0;
-  // Blocks until connected, refused, the system's own connect time-out, or `cancel` fires
-  // (kInterrupted). The socket is left blocking.
+  // Blocks until connected, refused, the socket's send time-out passes (kTimedOut; as a
+  // blocking connect on this system does; without one, the system's own connect time-out), or
+  // `cancel` fires (kInterrupted). The socket is left blocking.
   virtual int Connect(SocketHandle socket, const Ipv4Endpoint& remote,
                       const ConnectCancel& cancel) = 0;
   // One send call; a send time-out is kTimedOut. Never raises SIGPIPE.

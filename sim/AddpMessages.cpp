@@ -24,6 +24,9 @@ enum : std::uint8_t {
   kFieldLease = 0x1c,
   kFieldVersion = 0x08,
   kFieldPort = 0x1d,
+  // A field of no meaning that clients skip by its length; it fills a static unit's reply to
+  // its payload length of 0x60.
+  kFieldFiller = 0xff,
 };
 
 void Put16(std::string& out, std::uint16_t value) {
@@ -93,11 +96,13 @@ std::string BuildDiscoveryReply(const AddpIdentity& unit) {
         std::array<std::uint8_t, 1>{static_cast<std::uint8_t>(unit.staticAddress ? 0 : 1)});
   Field(payload, kFieldPort, std::array<std::uint8_t, 2>{2101 >> 8, 2101 & 0xff});
   Field(payload, kFieldVersion, std::string("ZEMRAnet interface 1.4"));
-  // The name field takes up what is left, so that a static unit's payload is exactly 0x60.
-  const std::size_t room = kStaticPayloadLength - payload.size() - 2;
-  std::string name = unit.name.substr(0, room);
-  name.resize(room, '\0');
-  Field(payload, kFieldName, name);
+  // Readers take the payload length for the address mode, so a static unit's payload is exactly
+  // 0x60: the name as long as it fits beside an empty filler field, the filler the rest.
+  constexpr std::size_t kFieldHead = 2;
+  const std::size_t room = kStaticPayloadLength - payload.size() - 2 * kFieldHead;
+  Field(payload, kFieldName, unit.name.substr(0, room));
+  Field(payload, kFieldFiller,
+        std::string(kStaticPayloadLength - payload.size() - kFieldHead, '\0'));
   if (!unit.staticAddress)
     Field(payload, kFieldLease, std::array<std::uint8_t, 4>{0, 1, 0x51, 0x80});
   return Header(kAddpDiscoveryReply, payload.size()) + payload;

@@ -45,10 +45,12 @@ std::optional<AddpRequest> ParseAddpRequest(const std::uint8_t* data, std::size_
 
 // Type 2. The payload begins with the MAC, IP, mask and gateway fields (type byte, length
 // byte, value), so their values stand at offsets 10, 18, 24 and 30; a static unit's payload is
-// 0x60 bytes long, a DHCP unit's longer by its lease field.
+// 0x60 bytes long (a filler field after the name makes it so), a DHCP unit's longer by its
+// lease field.
 std::string BuildDiscoveryReply(const AddpIdentity& unit);
 
-// Types 4 and 6: the unit's MAC, a result flag (0 success, 0xFF failure) and a message.
+// Types 4 and 6: the unit's MAC, the result code field that real units send (type 0x0a,
+// length 1, code 0x00 for success, 0xFF for failure) and a message.
 std::string BuildResultReply(std::uint16_t type, const MacAddress& mac, bool ok,
                              const std::string& message);
 

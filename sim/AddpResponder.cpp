@@ -20,19 +20,37 @@ sockaddr_in SocketAddress(const Ipv4& ip, std::uint16_t port) {
   return addr;
 }
 
+// The group real clients send their discovery requests to.
+constexpr Ipv4 kAddpGroup = {224, 0, 5, 128};
+
+std::string Describe(const char* what, const sockaddr_in& addr) {
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
+  return std::string(what) + " on " + text + ":" + std::to_string(ntohs(addr.sin_port)) + ": " +
+         std::strerror(errno);
+}
+
 Fd UdpSocket(const sockaddr_in& bindTo, std::string& error) {
   Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   const int on = 1;
   if (!fd.Valid() || ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
       ::setsockopt(fd.Get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
       ::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&bindTo), sizeof bindTo) != 0) {
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &bindTo.sin_addr, text, sizeof text);
-    error = std::string("ADDP on ") + text + ":" + std::to_string(ntohs(bindTo.sin_port)) + ": " +
-            std::strerror(errno);
+    error = Describe("ADDP", bindTo);
     return Fd{};
   }
   return fd;
+}
+
+// Joins the ADDP group on the loopback interface only, so that requests to the group from
+// this machine arrive and none from a real network can.
+bool JoinGroupOnLoopback(int fd, std::uint16_t port, std::string& error) {
+  ip_mreq request{};
+  std::memcpy(&request.imr_multiaddr.s_addr, kAddpGroup.data(), 4);
+  request.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+  if (::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request) == 0) return true;
+  error = Describe("ADDP group", SocketAddress(kAddpGroup, port));
+  return false;
 }
 
 std::string PeerText(const sockaddr_in& addr) {
@@ -62,6 +80,7 @@ AddpResponder::AddpResponder(Reactor& reactor, FaultPlan& faults, Recorder& reco
 
 AddpResponder::~AddpResponder() {
   if (broadcast_.Valid()) reactor_.Unwatch(broadcast_.Get());
+  if (group_.Valid()) reactor_.Unwatch(group_.Get());
   for (auto& unit : units_) {
     if (unit->socket.Valid()) reactor_.Unwatch(unit->socket.Get());
   }
@@ -109,9 +128,21 @@ bool AddpResponder::Open(std::string& error) {
   anySender_ = UdpSocket(SocketAddress({0, 0, 0, 0}, 0), error);
   if (!anySender_.Valid()) return false;
   reactor_.Watch(broadcast_.Get(), POLLIN, [this](short) { OnDatagram(broadcast_.Get(), -1); });
+  if (!OpenGroup(error)) return false;
   for (int i = 0; i < UnitCount(); ++i) {
     if (!BindUnit(i, error)) return false;
   }
+  return true;
+}
+
+bool AddpResponder::OpenGroup(std::string& error) {
+  // Listening on all addresses, the one socket also takes the group's datagrams; a second one
+  // bound to the group would answer each request twice.
+  if (options_.allowAnyAddress)
+    return JoinGroupOnLoopback(broadcast_.Get(), options_.addpPort, error);
+  group_ = UdpSocket(SocketAddress(kAddpGroup, options_.addpPort), error);
+  if (!group_.Valid() || !JoinGroupOnLoopback(group_.Get(), options_.addpPort, error)) return false;
+  reactor_.Watch(group_.Get(), POLLIN, [this](short) { OnDatagram(group_.Get(), -1); });
   return true;
 }
 
@@ -152,7 +183,8 @@ void AddpResponder::OnDatagram(int fd, int arrivedAt) {
 }
 
 void AddpResponder::Handle(const AddpRequest& request, int arrivedAt, const sockaddr_in& from) {
-  // A datagram to one unit's address reaches every unit that has that address.
+  // A datagram to one unit's address reaches every unit that has that address; one to the
+  // broadcast address or the group reaches them all.
   const bool broadcast = arrivedAt < 0;
   const Ipv4 to = broadcast ? Ipv4{} : units_[static_cast<std::size_t>(arrivedAt)]->identity.ip;
   for (int i = 0; i < UnitCount(); ++i) {
@@ -220,6 +252,7 @@ void AddpResponder::ComeBack(int index) {
   unit.rebooting = false;
   std::string error;
   BindUnit(index, error);  // an address that cannot be bound here leaves the unit unserved
+  if (onBack_) onBack_(index, *View(index));
 }
 
 void AddpResponder::SendFrom(Unit& unit, const std::string& bytes, const sockaddr_in& to) {

@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,8 +15,9 @@
 namespace zemra::sim {
 
 // N virtual Ethernet units answering ADDP on UDP: discovery to the loopback broadcast address
-// (all local addresses with --allow-any-address) and to each unit's own address, network
-// configuration and reboot checked against the password. Each unit serves a thermometer of its
+// (all local addresses with --allow-any-address), to the ADDP group 224.0.5.128 (joined on the
+// loopback interface only) and to each unit's own address, network configuration and reboot
+// checked against the password. Each unit serves a thermometer of its
 // own on its address, so a unit found by a search can be connected to. Lives on the reactor's
 // thread.
 class AddpResponder {
@@ -32,6 +34,9 @@ class AddpResponder {
   int UnitCount() const { return static_cast<int>(units_.size()); }
   Thermometer* UnitModel(int index);
   std::optional<AddpUnitView> View(int index);
+  void OnUnitBack(std::function<void(int, const AddpUnitView&)> callback) {
+    onBack_ = std::move(callback);
+  }
 
  private:
   struct Pending {
@@ -47,6 +52,7 @@ class AddpResponder {
   };
 
   void MakeUnits();
+  bool OpenGroup(std::string& error);
   bool BindUnit(int index, std::string& error);
   void OnDatagram(int fd, int arrivedAt);
   void Handle(const AddpRequest& request, int arrivedAt, const sockaddr_in& from);
@@ -62,9 +68,11 @@ class AddpResponder {
   Recorder& recorder_;
   const SimulatorOptions& options_;
   Fd broadcast_;
+  Fd group_;      // bound to the ADDP group; unused when broadcast_ listens on all addresses
   Fd anySender_;  // for units whose address cannot be bound here
   std::vector<std::unique_ptr<Unit>> units_;
   std::vector<std::uint8_t> buffer_;
+  std::function<void(int, const AddpUnitView&)> onBack_;
 };
 
 }  // namespace zemra::sim

@@ -108,6 +108,11 @@ Thermometer* Simulator::UnitModel(int index) {
   return addp_ ? addp_->UnitModel(index) : nullptr;
 }
 
+void Simulator::OnUnitBack(std::function<void(int, const AddpUnitView&)> callback) {
+  if (!addp_) return;
+  OnLoop([this, &callback] { addp_->OnUnitBack(std::move(callback)); });
+}
+
 std::optional<AddpUnitView> Simulator::Unit(int index) {
   if (!addp_) return std::nullopt;
   return OnLoop([this, index] { return addp_->View(index); });

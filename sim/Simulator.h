@@ -46,8 +46,8 @@ struct SimulatorOptions {
 // A stand-in thermometer (and, with addpUnits, a set of Ethernet units each with one of its
 // own) served on a thread of its own. Start() opens every transport before it returns, so a
 // test can connect at once; Stop() or destruction closes all of them and joins the thread.
-// HangUpPty, OnPtyChanged and Unit wait for the simulator's thread: never call them from a
-// callback that runs on it.
+// HangUpPty, OnPtyChanged, OnUnitBack and Unit wait for the simulator's thread: never call
+// them from a callback that runs on it.
 class Simulator {
  public:
   explicit Simulator(SimulatorOptions options);
@@ -78,6 +78,9 @@ class Simulator {
   int UnitCount() const;
   Thermometer* UnitModel(int index);
   std::optional<AddpUnitView> Unit(int index);
+  // Calls `callback` (on the simulator's thread) with the unit's index and view each time a
+  // unit is back from a restart, with the settings it was given.
+  void OnUnitBack(std::function<void(int, const AddpUnitView&)> callback);
 
   const SimulatorOptions& Options() const { return options_; }
 

@@ -8,6 +8,15 @@
 #include "sim/Options.h"
 #include "sim/Simulator.h"
 
+namespace {
+
+void PrintUnit(const zemra::sim::AddpUnitView& unit) {
+  std::fprintf(stderr, "zemrasim: unit %s %s %s\n", unit.ip.c_str(), unit.mac.c_str(),
+               unit.staticAddress ? "static" : "DHCP");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace zemra::sim;
   const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -44,11 +53,9 @@ int main(int argc, char** argv) {
   for (const auto& address : line.options.tcpAddresses) {
     std::fprintf(stderr, "zemrasim: thermometer on %s:%u\n", address.c_str(), sim.TcpPort());
   }
-  for (int i = 0; i < sim.UnitCount(); ++i) {
-    const auto unit = sim.Unit(i);
-    std::fprintf(stderr, "zemrasim: unit %s %s %s\n", unit->ip.c_str(), unit->mac.c_str(),
-                 unit->staticAddress ? "static" : "DHCP");
-  }
+  // A unit back from a restart is announced like one at start-up, with its new settings.
+  sim.OnUnitBack([](int, const AddpUnitView& unit) { PrintUnit(unit); });
+  for (int i = 0; i < sim.UnitCount(); ++i) PrintUnit(*sim.Unit(i));
   int signalNumber = 0;
   sigwait(&stop, &signalNumber);
   sim.Stop();

@@ -178,6 +178,33 @@ TEST(AddpTexts, ParsesMacsInEitherCase) {
   for (const auto& c : cases) EXPECT_EQ(ParseMac(c.text), c.expected) << c.text;
 }
 
+TEST(AddpAddresses, OnlyASingleHostsAddressCanBeSentTo) {
+  const struct {
+    Ipv4Bytes address, mask;
+    bool host;
+  } cases[] = {
+      {{10, 1, 10, 200}, {255, 255, 255, 0}, true},
+      {{127, 0, 1, 1}, {255, 0, 0, 0}, true},  // the stand-in units
+      {{223, 255, 255, 254}, {255, 0, 0, 0}, true},
+      {{192, 168, 1, 255}, {255, 255, 252, 0}, true},  // within a /22
+      {{10, 0, 0, 0}, {255, 255, 255, 254}, true},     // a /31 has no broadcast
+      {{10, 0, 0, 255}, {255, 255, 255, 255}, true},
+      {{0, 0, 0, 0}, {255, 255, 255, 0}, false},
+      {{0, 9, 9, 9}, {255, 0, 0, 0}, false},
+      {{224, 0, 5, 128}, {255, 255, 255, 0}, false},
+      {{239, 255, 255, 250}, {255, 255, 255, 0}, false},
+      {{240, 0, 0, 1}, {255, 255, 255, 0}, false},
+      {{255, 255, 255, 255}, {255, 255, 255, 255}, false},
+      {{10, 1, 10, 200}, {0, 0, 0, 0}, false},
+      {{192, 168, 1, 255}, {255, 255, 254, 0}, false},  // the /23's broadcast
+      {{192, 168, 2, 0}, {255, 255, 254, 0}, false},    // the /23's own address
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsUnicastHost(c.address, c.mask), c.host)
+        << FormatIpv4(c.address) << "/" << FormatIpv4(c.mask);
+  }
+}
+
 TEST(AddpTexts, HostOrderOfDottedBytes) {
   EXPECT_EQ(ToHostOrder({127, 0, 1, 7}), 0x7F000107u);
   EXPECT_EQ(ToHostOrder({255, 255, 255, 255}), 0xFFFFFFFFu);

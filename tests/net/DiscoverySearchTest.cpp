@@ -263,23 +263,5 @@ TEST(DiscoveryAdapters, DirectedBroadcastIsAddressOrNotMask) {
   }
 }
 
-TEST(DiscoveryAdapters, SystemListHasLoopbackOnceWithItsNetmask) {
-  const std::vector<Adapter> adapters = SystemAdapters();
-  int loopbacks = 0;
-  for (const Adapter& adapter : adapters) {
-    if (adapter.name == "lo") {
-      ++loopbacks;
-      EXPECT_EQ(adapter.address, 0x7F000001u);
-      EXPECT_EQ(adapter.netmask, 0xFF000000u);
-    }
-    for (const Adapter& other : adapters) {
-      if (&other != &adapter) {
-        EXPECT_NE(other.name, adapter.name);
-      }
-    }
-  }
-  EXPECT_EQ(loopbacks, 1);
-}
-
 }  // namespace
 }  // namespace zemra::test

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,14 @@
 #include "LoopbackPeer.h"
 #include "net/CLWSocket.h"
 #include "platform/Socket.h"
+#include "support/UnansweringPeer.h"
 
 namespace zemra {
 namespace {
 
 using test::LoopbackPeer;
 using test::PostedEvents;
+using test::UnansweringPeer;
 
 const std::string kReadFrame = std::string(
                                    "\x02\x01"
@@ -156,15 +159,8 @@ TEST(LoopbackClient, ASecondOpenClosesTheOldConnectionAndMakesANewOne) {
   EXPECT_EQ(closedSeen.load(), 2);
 }
 
-// A listener whose accept queue is full drops further connection requests, so a connect to it
-// stays pending, as one to an unanswering host does.
 TEST(LoopbackClient, CloseWhileConnectingThenReconnect) {
-  LoopbackPeer stuck("127.32.1.9", 2101, 0);
-  const SocketResult filler = SystemSockets().CreateTcp();
-  ASSERT_TRUE(filler.Ok());
-  ConnectCancel never;
-  ASSERT_EQ(SystemSockets().Connect(filler.value, {0x7F200109u, 2101}, never), 0);
-
+  auto stuck = std::make_unique<UnansweringPeer>("127.32.1.9");
   Connected c;
   c.client.Start();
   c.client.Connect("127.32.1.9", 2101);
@@ -174,7 +170,7 @@ TEST(LoopbackClient, CloseWhileConnectingThenReconnect) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_TRUE(c.events.Commands().empty());
   EXPECT_EQ(c.client.TakeEvent(), -1);
-  SystemSockets().Close(filler.value);
+  stuck.reset();
 
   LoopbackPeer good("127.32.1.10", 2101);
   good.Serve(Answer({kHead + "1" + kEtx}));
@@ -198,6 +194,22 @@ TEST(LoopbackSockets, AReceiveTimeOutIsReportedAsTimedOut) {
   std::uint8_t byte = 0;
   EXPECT_EQ(sockets.Receive(s.value, &byte, 1, true).error, wsa::kTimedOut);
   EXPECT_EQ(sockets.Receive(s.value, &byte, 1, false).error, wsa::kTimedOut);
+  sockets.Close(s.value);
+}
+
+TEST(LoopbackSockets, AConnectNobodyAnswersEndsWithTheSendTimeOut) {
+  UnansweringPeer silent("127.32.1.13");
+  SocketApi& sockets = SystemSockets();
+  const SocketResult s = sockets.CreateTcp();
+  ASSERT_TRUE(s.Ok());
+  ASSERT_EQ(sockets.SetTimeouts(s.value, 300, 5000), 0);
+  ConnectCancel never;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(sockets.Connect(s.value, {0x7F20010Du, 2101}, never), wsa::kTimedOut);
+  const auto took = std::chrono::steady_clock::now() - start;
+  // The send time-out bounds the attempt, not the receive time-out nor the kernel's retries.
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+  EXPECT_LT(took, std::chrono::milliseconds(2000));
   sockets.Close(s.value);
 }
 

@@ -13,6 +13,7 @@
 #include "WindowRig.h"
 #include "platform/SerialBackend.h"
 #include "sim/Simulator.h"
+#include "support/UnansweringPeer.h"
 
 namespace zemra {
 namespace {
@@ -111,6 +112,24 @@ TEST(ConnectionLifeCycle, overTcpFindsIdentifiesLosesAndFindsAgain) {
   ASSERT_TRUE(rig.timers->Fire(timer::kConnect));
   ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); })) << "no reconnection";
   ExpectIdentified(w);
+}
+
+// Real time: the attempt ends only by the client's 10 s connect bound.
+TEST(ConnectionLifeCycle, anAddressThatNeverAnswersFailsTheAttemptAndSchedulesTheNext) {
+  const std::string address = "127.0.21.4";
+  test::UnansweringPeer silent(address);
+  WindowRig rig;
+  WriteEthernetSettings(rig, address);
+  rig.Build();
+  CQorvelControllerDlg& w = *rig.window;
+  const int starts = rig.timers->Starts(kConnectTimer);
+  ASSERT_TRUE(rig.timers->Fire(kConnectTimer));
+  EXPECT_FALSE(rig.timers->IsRunning(kConnectTimer));  // the attempt is under way
+  ASSERT_TRUE(SpinUntil([&] { return rig.timers->Starts(kConnectTimer) > starts; }, 12000));
+  EXPECT_FALSE(w.IsConnected());
+  EXPECT_TRUE(w.IsConnecting());
+  EXPECT_TRUE(rig.timers->IsRunning(kConnectTimer));
+  EXPECT_EQ(rig.timers->Period(kConnectTimer), 2000);
 }
 
 TEST(ConnectionLifeCycle, overASerialLineFindsIdentifiesLosesAndFindsAgain) {

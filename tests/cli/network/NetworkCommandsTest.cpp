@@ -27,6 +27,15 @@ class NetworkCli : public testing::Test {
   std::unique_ptr<sim::Simulator> simulator_;
 };
 
+// The ADDP datagrams the units received.
+int AddpRequests(sim::Simulator& simulator) {
+  int requests = 0;
+  for (const sim::RecordEntry& entry : simulator.Record().Entries()) {
+    requests += entry.channel == "addp";
+  }
+  return requests;
+}
+
 TEST_F(NetworkCli, discoverListsEveryUnitOnceInTheOrderFound) {
   Start(3);
   const CliResult text = RunZemractl({"discover", "--adapter", kLoopback}, dir_.Path());
@@ -48,17 +57,30 @@ TEST_F(NetworkCli, discoverListsEveryUnitOnceInTheOrderFound) {
             "\"gateway\": \"127.0.0.254\", \"addressing\": \"DHCP\"},\n"
             " {\"ip\": \"127.0.1.3\", \"mac\": \"02:5A:4D:00:00:03\", \"mask\": \"255.0.0.0\", "
             "\"gateway\": \"127.0.0.254\", \"addressing\": \"Static\"}]\n");
-  int requests = 0;
-  for (const sim::RecordEntry& entry : simulator_->Record().Entries()) {
-    requests += entry.channel == "addp" && entry.bytes.size() == 14;
-  }
-  EXPECT_EQ(requests, 3);  // one search, then one per adapter
+  EXPECT_EQ(AddpRequests(*simulator_), 3);  // one search, then one per adapter
 }
 
-TEST_F(NetworkCli, discoverWithNoUnitsListsNothing) {
-  const CliResult result = RunZemractl({"discover", "--adapter", kLoopback, "--json"}, dir_.Path());
-  EXPECT_EQ(result.exit, 0) << result.err;
-  EXPECT_EQ(result.out, "[]\n");
+TEST_F(NetworkCli, discoverWithNoUnitsListsNothingAndFails) {
+  const CliResult json = RunZemractl({"discover", "--adapter", kLoopback, "--json"}, dir_.Path());
+  EXPECT_EQ(json.exit, 1);
+  EXPECT_EQ(json.out, "[]\n");
+  EXPECT_EQ(json.err, "zemractl: No unit answered the search.\n");
+  const CliResult text = RunZemractl({"discover", "--adapter", kLoopback}, dir_.Path());
+  EXPECT_EQ(text.exit, 1);
+  EXPECT_EQ(text.out, "");
+  EXPECT_EQ(text.err, "zemractl: No unit answered the search.\n");
+}
+
+// The tests' network has loopback only, and the system's list leaves loopback out.
+TEST_F(NetworkCli, discoverWithoutABroadcastAdapterSendsNothing) {
+  Start(1);
+  const CliResult result = RunZemractl({"discover"}, dir_.Path());
+  EXPECT_EQ(result.exit, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "zemractl: No network adapter can broadcast the search (loopback and adapters that "
+            "are down are left out); name one with --adapter ADDRESS/MASK.\n");
+  EXPECT_EQ(AddpRequests(*simulator_), 0);
 }
 
 TEST_F(NetworkCli, setIpGivesTheFoundUnitItsNewAddress) {
@@ -96,6 +118,24 @@ TEST_F(NetworkCli, setIpGivesTheFoundUnitItsNewAddress) {
   EXPECT_EQ(unit->mask, "255.255.0.0");
   EXPECT_EQ(unit->gateway, "127.0.0.1");
   EXPECT_EQ(simulator_->Unit(0)->ip, "127.0.1.1");
+}
+
+// Linux would hand datagrams to 0.0.0.0 to this machine itself, and the command would have
+// reported success.
+TEST_F(NetworkCli, setIpForAUnitWithoutAnAddressSendsNothingAndSaysWhy) {
+  sim::SimulatorOptions options;
+  options.addpUnits = 1;
+  options.addpFirstAddress = "0.0.0.0";
+  simulator_ = StartSimulator(options);
+  const CliResult result = RunZemractl({"set-ip", "02:5A:4D:00:00:01", "127.0.1.30", "255.0.0.0",
+                                        "127.0.0.1", "--adapter", kLoopback},
+                                       dir_.Path());
+  EXPECT_EQ(result.exit, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "zemractl: 02:5A:4D:00:00:01 answered with address 0.0.0.0 and mask 255.0.0.0, which "
+            "is no address of a single host; nothing was sent to it.\n");
+  EXPECT_EQ(AddpRequests(*simulator_), 1);  // the search alone
 }
 
 TEST_F(NetworkCli, setIpForAMacNobodyAnswersWithIsAnError) {

@@ -87,8 +87,10 @@ void AddpResponder::Run() {
 void AddpResponder::Answer(const Request& request) {
   const std::vector<std::uint8_t>& bytes = request.bytes;
   if (bytes.size() >= 8 && (bytes[5] == 3 || bytes[5] == 5)) {
-    // Configuration and reboot are acknowledged with the next message type.
-    SendTo(request.from, {'D', 'I', 'G', 'I', 0, static_cast<std::uint8_t>(bytes[5] + 1), 0, 0});
+    // Configuration and reboot are acknowledged with the next message type and the result
+    // code field: success.
+    SendTo(request.from,
+           {'D', 'I', 'G', 'I', 0, static_cast<std::uint8_t>(bytes[5] + 1), 0, 3, 0x0A, 1, 0x00});
     return;
   }
   if (!AsksFor(bytes, unit_.mac)) return;

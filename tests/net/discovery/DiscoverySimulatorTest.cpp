@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "net/UnitDiscovery.h"
@@ -39,7 +37,8 @@ TEST(DiscoverySimulator, FindsTheUnitsAndMovesOneToANewAddress) {
   EXPECT_EQ(discovery.SetIpSettings(moved), kUnitRequestsSent);
   EXPECT_EQ(discovery.FindUnit(moved.macAddress)->ipAddress, "127.0.1.2");  // until searched
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the unit restarts
+  // The program announces the unit once it is back from its restart with the new settings.
+  EXPECT_EQ(sim.ErrLine(5000), "zemrasim: unit 127.0.2.50 02:5A:4D:00:00:02 static");
   ASSERT_EQ(discovery.Discover(), 3);
   const UnitInfo* found = discovery.FindUnit(moved.macAddress);
   ASSERT_NE(found, nullptr);

@@ -53,6 +53,26 @@ inline std::string RebootRequest(const std::string& mac, const std::string& pass
   return Header(5, 11) + mac + '\x04' + password;
 }
 
+struct Field {
+  std::uint8_t type;
+  std::string value;
+};
+
+// The type-length-value fields of a datagram's payload, in order; `whole` is false when the
+// last one runs past the end of the datagram.
+inline std::vector<Field> Fields(const std::string& d, bool& whole) {
+  std::vector<Field> fields;
+  std::size_t at = 8;
+  while (at + 2 <= d.size()) {
+    const std::size_t length = static_cast<unsigned char>(d[at + 1]);
+    if (at + 2 + length > d.size()) break;
+    fields.push_back({static_cast<std::uint8_t>(d[at]), d.substr(at + 2, length)});
+    at += 2 + length;
+  }
+  whole = at == d.size();
+  return fields;
+}
+
 // Raw bytes of a MAC text "02:5A:..." .
 inline std::string MacBytes(const std::string& text) {
   std::string bytes;
@@ -69,6 +89,10 @@ class Udp {
     const int on = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // Requests to the ADDP group leave by loopback, the only interface the tests have.
+    in_addr loopback{};
+    loopback.s_addr = htonl(INADDR_LOOPBACK);
+    ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(localPort);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "../SimClient.h"
 #include "AddpClient.h"
@@ -13,6 +16,16 @@ using namespace zemra::simtest;
 
 bool IsDiscoveryReply(const std::string& d) {
   return d.size() >= 34 && d.compare(0, 4, "DIGI") == 0 && d[4] == 0 && d[5] == 2;
+}
+
+// The code of a result reply's result field (type 0x0A, one byte); -1 without one.
+int ResultCode(const std::string& d) {
+  bool whole = false;
+  for (const Field& field : Fields(d, whole)) {
+    if (field.type == 0x0A && field.value.size() == 1)
+      return static_cast<unsigned char>(field.value[0]);
+  }
+  return -1;
 }
 
 std::vector<std::string> DiscoveryReplies(const std::vector<Reply>& replies) {
@@ -37,6 +50,16 @@ class AddpTest : public ::testing::Test {
   std::vector<Reply> Search(const std::string& mac = std::string(6, '\xff')) {
     EXPECT_TRUE(client_.SendTo(DiscoveryRequest(mac), "127.255.255.255"));
     return client_.Collect();
+  }
+  // Waits (a bounded while) until unit `index` is back from its restart.
+  bool BackFromRestart(int index) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto unit = sim_->Unit(index);
+      if (unit && !unit->rebooting) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
   }
   Udp client_{64919};
   std::unique_ptr<Simulator> sim_;
@@ -65,6 +88,50 @@ TEST_F(AddpTest, discoveryBroadcastIsAnsweredByEveryUnitFromItsOwnAddress) {
   EXPECT_NE(Mac(replies[0].bytes, 10), Mac(replies[1].bytes, 10));
   EXPECT_TRUE(sim_->Unit(0)->staticAddress);
   EXPECT_FALSE(sim_->Unit(1)->staticAddress);
+}
+
+// Real clients ask the ADDP group, or one unit at its own address.
+TEST_F(AddpTest, theAddpGroupAndAUnitsOwnAddressAreAnsweredToo) {
+  Start(3);
+  ASSERT_TRUE(client_.SendTo(DiscoveryRequest(), "224.0.5.128"));
+  const auto replies = client_.Collect();
+  ASSERT_EQ(replies.size(), 3u);  // each unit once
+  std::vector<std::string> ips;
+  for (const auto& r : replies) ips.push_back(Dotted(r.bytes, 18));
+  std::sort(ips.begin(), ips.end());
+  EXPECT_EQ(ips, (std::vector<std::string>{"127.0.1.1", "127.0.1.2", "127.0.1.3"}));
+
+  ASSERT_TRUE(client_.SendTo(DiscoveryRequest(), "127.0.1.2"));  // any MAC, one address
+  const auto direct = client_.Collect();
+  ASSERT_EQ(direct.size(), 1u);
+  EXPECT_EQ(Dotted(direct[0].bytes, 18), "127.0.1.2");
+  EXPECT_EQ(direct[0].from, "127.0.1.2");
+}
+
+// The reply's length carries the address mode, so its padding must be a field of its own
+// that clients skip, never NUL bytes in the name.
+TEST_F(AddpTest, discoveryRepliesAreWholeFieldsWithTheNameAlone) {
+  Start(2);
+  const auto replies = DiscoveryReplies(Search());
+  ASSERT_EQ(replies.size(), 2u);
+  for (const std::string& d : replies) {
+    SCOPED_TRACE(Dotted(d, 18));
+    EXPECT_EQ(d.size(), 8u + static_cast<unsigned char>(d[7]));
+    bool whole = false;
+    const std::vector<Field> fields = Fields(d, whole);
+    EXPECT_TRUE(whole);
+    ASSERT_GE(fields.size(), 4u);
+    const std::uint8_t leading[] = {0x01, 0x02, 0x03, 0x0B};  // MAC, IP, mask, gateway
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(fields[i].type, leading[i]);
+    int names = 0;
+    for (const Field& field : fields) {
+      if (field.type != 0x04) continue;
+      ++names;
+      EXPECT_EQ(field.value.rfind("ZEMRA unit ", 0), 0u) << field.value;
+      EXPECT_EQ(field.value.find('\0'), std::string::npos);
+    }
+    EXPECT_EQ(names, 1);
+  }
 }
 
 TEST_F(AddpTest, aRequestForOneMacIsAnsweredByThatUnitOnly) {
@@ -102,13 +169,15 @@ TEST_F(AddpTest, newSettingsWithTheRightPasswordShowAfterTheReboot) {
   const auto configReply = client_.Collect();
   ASSERT_EQ(configReply.size(), 1u);
   EXPECT_EQ(configReply[0].bytes.substr(4, 2), std::string("\x00\x04", 2));
+  EXPECT_EQ(ResultCode(configReply[0].bytes), 0x00);
   // Nothing changes before the reboot.
   EXPECT_EQ(sim_->Unit(1)->ip, "127.0.1.2");
   ASSERT_TRUE(client_.SendTo(RebootRequest(mac, "dbps"), unit.ip));
   const auto rebootReply = client_.Collect();
   ASSERT_EQ(rebootReply.size(), 1u);
   EXPECT_EQ(rebootReply[0].bytes.substr(4, 2), std::string("\x00\x06", 2));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(ResultCode(rebootReply[0].bytes), 0x00);
+  ASSERT_TRUE(BackFromRestart(1));
   const auto replies = DiscoveryReplies(Search());
   ASSERT_EQ(replies.size(), 2u);
   bool found = false;
@@ -138,8 +207,11 @@ TEST_F(AddpTest, aWrongPasswordIsRefusedAndChangesNothing) {
   const auto refused = client_.Collect();
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_NE(refused[0].bytes.find("Authentication failure"), std::string::npos);
+  EXPECT_EQ(ResultCode(refused[0].bytes), 0xFF);
   client_.SendTo(RebootRequest(mac, "nope"), unit.ip);
-  EXPECT_EQ(client_.Collect().size(), 1u);
+  const auto rebootRefused = client_.Collect();
+  ASSERT_EQ(rebootRefused.size(), 1u);
+  EXPECT_EQ(ResultCode(rebootRefused[0].bytes), 0xFF);
   EXPECT_FALSE(sim_->Unit(0)->rebooting);
   EXPECT_EQ(sim_->Unit(0)->ip, "127.0.1.1");
 }
