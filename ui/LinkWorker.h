@@ -80,14 +80,17 @@ class LinkWorker {
   // number of exchanges it will make, when it is worth showing.
   void Queue(const Chain& chain, std::string what, int expected, Work work, Done done);
 
-  // Awaitable form for window tasks: `co_await worker.Run(chain, what, expected, fn)` runs
-  // fn(link) on the worker and resumes the task with its result on the window's thread.
+  // Awaitable form for window tasks: `co_await worker.Run(chain, what, expected, job)` runs
+  // job(link) on the worker and resumes the task with its result on the window's thread. The job
+  // is taken as a named object (a local lambda, a function): GCC 12 destroys a lambda made inside
+  // a co_await expression twice, so the signature refuses one.
   template <class R>
   struct Awaiter;
   template <class F>
-  auto Run(Chain chain, std::string what, int expected, F work) {
-    using R = decltype(work(std::declval<CQRVSerialPort&>()));
-    return Awaiter<R>{*this, std::move(chain), std::move(what), expected, std::move(work)};
+  auto Run(Chain chain, const char* what, int expected, F& job) {
+    using R = decltype(job(std::declval<CQRVSerialPort&>()));
+    return Awaiter<R>{*this, std::move(chain), what, expected,
+                      std::function<R(CQRVSerialPort&)>(job)};
   }
 
   // Lets the running job end after its current exchange and refuses every later exchange; the
@@ -134,7 +137,7 @@ template <class R>
 struct LinkWorker::Awaiter {
   LinkWorker& worker;
   Chain chain;
-  std::string what;
+  const char* what;
   int expected;
   std::function<R(CQRVSerialPort&)> work;
   std::shared_ptr<std::optional<R>> result = std::make_shared<std::optional<R>>();
@@ -142,7 +145,7 @@ struct LinkWorker::Awaiter {
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> waiting) {
     worker.Queue(
-        chain, std::move(what), expected,
+        chain, what, expected,
         [work = std::move(work), slot = result](CQRVSerialPort& link) { *slot = work(link); },
         // The relay runs this only while the window lives; the task is destroyed with the
         // window otherwise, and never resumed.

@@ -99,8 +99,9 @@ void CQorvelControllerDlg::ShowStatus() {
   } else if (m_connecting) {
     text = QStringLiteral("Waiting for the thermometer at %1").arg(ConnectionTarget());
   } else {
-    text = QStringLiteral("Not connecting: the attempts resume when the communication settings "
-                          "are accepted");
+    text = QStringLiteral(
+        "Not connecting: the attempts resume when the communication settings "
+        "are accepted");
   }
   m_statusText->setText(text);
 }

@@ -54,8 +54,9 @@ void CQorvelControllerDlg::StopPollTimer() {
 QString CQorvelControllerDlg::ConnectionTarget() const {
   if (m_comms.UseTcpMode) return FromLatin1(m_comms.IpAddress);
   const QString port = QStringLiteral("COM%1").arg(m_comms.SerialPort);
-  return m_comms.SerialAddress == 0 ? port + QStringLiteral(", one to one")
-                                    : port + QStringLiteral(", address %1").arg(m_comms.SerialAddress);
+  return m_comms.SerialAddress == 0
+             ? port + QStringLiteral(", one to one")
+             : port + QStringLiteral(", address %1").arg(m_comms.SerialAddress);
 }
 
 void CQorvelControllerDlg::OnConnectTimer() {
@@ -71,14 +72,15 @@ Task<> CQorvelControllerDlg::ConnectAttempt() {
   BusyWork busy(*this, QStringLiteral("Connecting to %1…").arg(ConnectionTarget()),
                 !comms.UseTcpMode);
   Chain chain = m_worker->BeginChain();
-  const int result = co_await m_worker->Run(chain, "open", 0, [comms](CQRVSerialPort& link) {
+  auto open = [comms](CQRVSerialPort& link) {
     // A port number the line cannot have (a hand-edited file) opens no port rather than another.
     const std::int32_t port = comms.SerialPort;
     const auto portNumber =
         port >= 0 && port <= std::numeric_limits<std::uint16_t>::max() ? port : 0;
     return link.Open(static_cast<std::uint16_t>(portNumber), comms.SerialAddress,
                      comms.SerialBaudRate, comms.UseTcpMode, comms.IpAddress);
-  });
+  };
+  const int result = co_await m_worker->Run(chain, "open", 0, open);
   if (generation != m_linkGeneration) co_return;
   m_linkOpen = comms.UseTcpMode || result == kLinkOk;
   if (!comms.UseTcpMode) co_await CompleteConnection(result, chain);
@@ -92,10 +94,11 @@ void CQorvelControllerDlg::OnSocketEvent() {
 Task<> CQorvelControllerDlg::TakeSocketEvent() {
   const std::uint64_t generation = m_linkGeneration;
   Chain chain = m_worker->BeginChain();
-  const int event = co_await m_worker->Run(chain, "event", 0, [](CQRVSerialPort& link) {
+  auto takeEvent = [](CQRVSerialPort& link) {
     CLWSocket* client = link.EthernetClient();
     return client ? client->TakeEvent() : -1;
-  });
+  };
+  const int event = co_await m_worker->Run(chain, "event", 0, takeEvent);
   if (generation != m_linkGeneration || m_connected) co_return;
   if (event == kEventConnected) {
     co_await CompleteConnection(0, chain);

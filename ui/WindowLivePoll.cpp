@@ -60,8 +60,8 @@ Task<> CQorvelControllerDlg::PollThermometer(Chain chain) {
   StopPollTimer();
   const std::uint64_t generation = m_linkGeneration;
   const PollInputs inputs = CollectPollInputs();
-  const PollResult result = co_await m_worker->Run(
-      std::move(chain), "poll", 0, [inputs](CQRVSerialPort& link) { return RunPoll(link, inputs); });
+  auto poll = [inputs](CQRVSerialPort& link) { return RunPoll(link, inputs); };
+  const PollResult result = co_await m_worker->Run(std::move(chain), "poll", 0, poll);
   // The link was dropped while the poll ran (new settings, a lost unit): nothing of it applies.
   if (generation != m_linkGeneration || !m_connected) co_return;
   ApplyPollResult(result);

@@ -5,6 +5,10 @@ namespace zemra {
 void ScriptedPrompts::Message(QWidget* owner, const QString& text, const QString& caption,
                               PromptIcon icon) {
   m_shown.push_back({Kind::kMessage, text, caption, icon, owner != nullptr});
+  if (m_whileShowing) {
+    const Shown shown = m_shown.back();
+    m_whileShowing(shown);
+  }
 }
 
 bool ScriptedPrompts::AskYesNo(QWidget* owner, const QString& text, const QString& caption) {

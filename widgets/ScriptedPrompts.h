@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "widgets/Prompts.h"
@@ -26,6 +27,10 @@ class ScriptedPrompts final : public Prompts {
   void AnswerNo() { m_answers.push_back(false); }
   void AnswerPath(const QString& path) { m_paths.push_back(path); }
 
+  // Runs while a message is "open", before it is answered: a test can look at the window, or
+  // spin its event loop, as a user would with the message box still up.
+  void WhileShowing(std::function<void(const Shown&)> hook) { m_whileShowing = std::move(hook); }
+
   const std::vector<Shown>& shown() const { return m_shown; }
   void Clear() { m_shown.clear(); }
 
@@ -41,6 +46,7 @@ class ScriptedPrompts final : public Prompts {
   QString NextPath();
 
   std::vector<Shown> m_shown;
+  std::function<void(const Shown&)> m_whileShowing;
   std::deque<bool> m_answers;
   std::deque<QString> m_paths;
 };

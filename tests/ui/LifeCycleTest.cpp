@@ -82,7 +82,7 @@ TEST(ConnectionLifeCycle, overTcpFindsIdentifiesLosesAndFindsAgain) {
   WriteEthernetSettings(rig, address);
   rig.Build();
   CQorvelControllerDlg& w = *rig.window;
-  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));
+  ASSERT_TRUE(rig.Fire(timer::kConnect));
   ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); })) << "no connection";
   ExpectIdentified(w);
   EXPECT_TRUE(rig.timers->IsRunning(timer::kPoll));
@@ -90,26 +90,26 @@ TEST(ConnectionLifeCycle, overTcpFindsIdentifiesLosesAndFindsAgain) {
   EXPECT_FALSE(rig.timers->IsRunning(timer::kConnect));
 
   // A full poll first, then quick ones.
-  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
+  ASSERT_TRUE(rig.Fire(timer::kPoll));
   EXPECT_TRUE(w.IsConnected());
   EXPECT_EQ(w.PollCycle(), 0);
-  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
+  ASSERT_TRUE(rig.Fire(timer::kPoll));
   EXPECT_EQ(w.PollCycle(), 1);
   w.grab().save(QStringLiteral(ZEMRA_TEST_OUTPUT "/window-connected.png"));
 
   simulator->Stop();
-  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
+  ASSERT_TRUE(rig.Fire(timer::kPoll));
   ExpectDropped(rig);
 
   // While it is away every attempt fails and schedules the next.
   const int starts = rig.timers->Starts(timer::kConnect);
-  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));
+  ASSERT_TRUE(rig.Fire(timer::kConnect));
   ASSERT_TRUE(SpinUntil([&] { return rig.timers->Starts(timer::kConnect) > starts; }));
   EXPECT_FALSE(w.IsConnected());
   EXPECT_EQ(rig.timers->Period(timer::kConnect), 2000);
 
   simulator = StartSimulator(options);
-  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));
+  ASSERT_TRUE(rig.Fire(timer::kConnect));
   ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); })) << "no reconnection";
   ExpectIdentified(w);
 }
@@ -122,14 +122,14 @@ TEST(ConnectionLifeCycle, anAddressThatNeverAnswersFailsTheAttemptAndSchedulesTh
   WriteEthernetSettings(rig, address);
   rig.Build();
   CQorvelControllerDlg& w = *rig.window;
-  const int starts = rig.timers->Starts(kConnectTimer);
-  ASSERT_TRUE(rig.timers->Fire(kConnectTimer));
-  EXPECT_FALSE(rig.timers->IsRunning(kConnectTimer));  // the attempt is under way
-  ASSERT_TRUE(SpinUntil([&] { return rig.timers->Starts(kConnectTimer) > starts; }, 12000));
+  const int starts = rig.timers->Starts(timer::kConnect);
+  ASSERT_TRUE(rig.Fire(timer::kConnect));
+  EXPECT_FALSE(rig.timers->IsRunning(timer::kConnect));  // the attempt is under way
+  ASSERT_TRUE(SpinUntil([&] { return rig.timers->Starts(timer::kConnect) > starts; }, 12000));
   EXPECT_FALSE(w.IsConnected());
   EXPECT_TRUE(w.IsConnecting());
-  EXPECT_TRUE(rig.timers->IsRunning(kConnectTimer));
-  EXPECT_EQ(rig.timers->Period(kConnectTimer), 2000);
+  EXPECT_TRUE(rig.timers->IsRunning(timer::kConnect));
+  EXPECT_EQ(rig.timers->Period(timer::kConnect), 2000);
 }
 
 TEST(ConnectionLifeCycle, overASerialLineFindsIdentifiesLosesAndFindsAgain) {
@@ -149,24 +149,24 @@ TEST(ConnectionLifeCycle, overASerialLineFindsIdentifiesLosesAndFindsAgain) {
                                             std::make_shared<PtyResolver>(link), TrafficLog(log));
   });
   CQorvelControllerDlg& w = *rig.window;
-  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));  // a serial open completes at once
+  ASSERT_TRUE(rig.Fire(timer::kConnect));  // a serial open completes at once
   ExpectIdentified(w);
-  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
+  ASSERT_TRUE(rig.Fire(timer::kPoll));
   EXPECT_TRUE(w.IsConnected());
   EXPECT_TRUE(QFile::exists(QString::fromStdString(log)));
 
   simulator->Stop();
-  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
+  ASSERT_TRUE(rig.Fire(timer::kPoll));
   ExpectDropped(rig);
 
-  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));  // no device: the next attempt is scheduled
+  ASSERT_TRUE(rig.Fire(timer::kConnect));  // no device: the next attempt is scheduled
   EXPECT_FALSE(w.IsConnected());
   EXPECT_TRUE(rig.timers->IsRunning(timer::kConnect));
   EXPECT_EQ(rig.timers->Period(timer::kConnect), 2000);
   for (int id : {1117, 2111}) EXPECT_TRUE(TextOf(w, id).isEmpty());
 
   simulator = StartSimulator(options);
-  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));
+  ASSERT_TRUE(rig.Fire(timer::kConnect));
   ExpectIdentified(w);
 }
 
@@ -179,15 +179,15 @@ TEST(ConnectionLifeCycle, anErrorReplyDuringAPollIsShownAndPollingGoesOn) {
   WriteEthernetSettings(rig, address);
   rig.Build();
   CQorvelControllerDlg& w = *rig.window;
-  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));
+  ASSERT_TRUE(rig.Fire(timer::kConnect));
   ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); }));
-  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));  // the full poll
+  ASSERT_TRUE(rig.Fire(timer::kPoll));  // the full poll
 
   simulator->Faults().Update([](sim::Faults& faults) {
     faults.rules.push_back({sim::ReplyFault::ErrorReply, "HTP", "*?"});
   });
   rig.prompts.Clear();
-  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
+  ASSERT_TRUE(rig.Fire(timer::kPoll));
   ASSERT_EQ(rig.prompts.shown().size(), 1u);
   EXPECT_EQ(rig.prompts.shown()[0].caption, w.ModuleString(1));
   EXPECT_EQ(rig.prompts.shown()[0].text, w.ModuleString(180) + "\n" + w.ModuleString(190));
@@ -207,9 +207,9 @@ TEST(ConnectionLifeCycle, theLaserButtonSwitchesTheLaserOnAndWaitsForThePoll) {
   auto* laser = w.Control<QPushButton>(1115);
   ASSERT_NE(laser, nullptr);
   EXPECT_FALSE(laser->isEnabled()) << "nothing to switch on while disconnected";
-  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));
+  ASSERT_TRUE(rig.Fire(timer::kConnect));
   ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); }));
-  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
+  ASSERT_TRUE(rig.Fire(timer::kPoll));
   ASSERT_TRUE(laser->isEnabled()) << "the poll found the laser off";
 
   simulator->Record().Clear();
@@ -221,8 +221,8 @@ TEST(ConnectionLifeCycle, theLaserButtonSwitchesTheLaserOnAndWaitsForThePoll) {
   };
   EXPECT_TRUE(simulator->Record().WaitFor(laserSet, std::chrono::seconds(5)));
   EXPECT_FALSE(laser->isEnabled());
-  EXPECT_TRUE(simulator->Model().LaserOn());
-  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
+  EXPECT_TRUE(SpinUntil([&] { return simulator->Model().LaserOn(); }));
+  ASSERT_TRUE(rig.Fire(timer::kPoll));
   EXPECT_FALSE(laser->isEnabled());  // the laser is still on
 }
 

@@ -60,21 +60,35 @@ struct WindowRig {
   ManualTimers* timers = nullptr;  // owned by the window
   std::unique_ptr<CQorvelControllerDlg> window;
 
+  // Fires a running timer, then lets the window's link work run until the worker is idle and no
+  // window task waits for it: what the expiry started has been applied. False when the timer
+  // was not running or the work did not settle.
+  bool Fire(int id, int timeoutMs = 15000) {
+    if (!timers->Fire(id)) return false;
+    return Settle(timeoutMs);
+  }
+  bool Settle(int timeoutMs = 15000) {
+    return SpinUntil([&] { return window->IsLinkIdle(); }, timeoutMs);
+  }
+
   QString DataPath(const QString& name) const { return QDir(dataDir.path()).filePath(name); }
   QString SettingsPath() const { return DataPath(QStringLiteral("CommsSettings.cfg")); }
 
   // Builds and initialises the window; `folder` replaces the data folder when given.
+  // With `realTimers` the window's own QTimers run instead, and `timers` stays null.
   void Build(std::function<std::unique_ptr<CQRVSerialPort>(EventPoster)> makeLink = {},
-             std::optional<std::string> folder = std::nullopt) {
+             std::optional<std::string> folder = std::nullopt, bool realTimers = false) {
     WindowSetup setup;
     setup.prompts = &prompts;
     setup.openModule = SearchFolders({ModuleDir()});
     const std::string data = folder ? *folder : dataDir.path().toStdString() + "/";
     setup.resolveDataFolder = [data] { return data; };
     setup.makeLink = std::move(makeLink);
-    auto manual = std::make_unique<ManualTimers>();
-    timers = manual.get();
-    setup.timers = std::move(manual);
+    if (!realTimers) {
+      auto manual = std::make_unique<ManualTimers>();
+      timers = manual.get();
+      setup.timers = std::move(manual);
+    }
     window = std::make_unique<CQorvelControllerDlg>(std::move(setup));
     ASSERT_TRUE(window->Create());
     window->show();

@@ -1,0 +1,305 @@
+// The link worker: jobs in the order queued, chains kept together, results on the window's
+// thread, a stop that ends after the current exchange; and the window that stays live while
+// the protocol waits.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QObject>
+#include <QTest>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "WindowRig.h"
+#include "sim/Simulator.h"
+#include "support/FakeClock.h"
+#include "support/ScriptedSerialBackend.h"
+#include "support/UnansweringPeer.h"
+#include "ui/CommandRelay.h"
+#include "ui/LinkWorker.h"
+
+namespace zemra {
+namespace {
+
+class AnyPort final : public PortResolver {
+ public:
+  std::string DevicePath(unsigned) override { return "/dev/scripted"; }
+};
+
+// A worker over a scripted serial line with a fake clock, and a window-side object to post to.
+struct WorkerRig {
+  test::FakeClock clock;
+  test::ScriptedSerialBackend* line = nullptr;
+  QObject window;
+  std::shared_ptr<CommandRelay> relay = std::make_shared<CommandRelay>(&window, nullptr);
+  std::unique_ptr<LinkWorker> worker;
+
+  WorkerRig() {
+    auto backend = std::make_unique<test::ScriptedSerialBackend>();
+    line = backend.get();
+    auto link = std::make_unique<CQRVSerialPort>(EventPoster{}, clock, std::move(backend),
+                                                 std::make_shared<AnyPort>(), TrafficLog(""));
+    worker = std::make_unique<LinkWorker>(std::move(link), relay);
+  }
+};
+
+TEST(LinkWorker, runsJobsInTheOrderQueuedAndHandsResultsToTheWindowsThread) {
+  WorkerRig rig;
+  std::vector<int> ran, handled;
+  std::atomic<bool> ranOnWindowThread{false};
+  QThread* const windowThread = QThread::currentThread();
+  for (int i = 0; i < 5; ++i) {
+    rig.worker->Queue(
+        nullptr, "job", 0,
+        [&, i](CQRVSerialPort&) {
+          if (QThread::currentThread() == windowThread) ranOnWindowThread = true;
+          ran.push_back(i);
+        },
+        [&, i] {
+          EXPECT_EQ(QThread::currentThread(), windowThread);
+          handled.push_back(i);
+        });
+  }
+  ASSERT_TRUE(SpinUntil([&] { return handled.size() == 5; }));
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(handled, ran);
+  EXPECT_FALSE(ranOnWindowThread);
+}
+
+TEST(LinkWorker, aChainKeepsTheWorkerUntilItEndsAndLaterJobsWait) {
+  WorkerRig rig;
+  std::vector<std::string> ran;
+  const auto job = [&](std::string name) {
+    return [&ran, name](CQRVSerialPort&) { ran.push_back(name); };
+  };
+  Chain chain = rig.worker->BeginChain();
+  bool firstDone = false;
+  rig.worker->Queue(chain, "c1", 0, job("c1"), [&] { firstDone = true; });
+  rig.worker->Queue(nullptr, "other", 0, job("other"), {});
+  ASSERT_TRUE(SpinUntil([&] { return firstDone; }));
+  // The window does its own steps between the chain's jobs; the other job still waits.
+  QTest::qWait(50);
+  EXPECT_EQ(ran, std::vector<std::string>{"c1"});
+  bool secondDone = false;
+  rig.worker->Queue(chain, "c2", 0, job("c2"), [&] { secondDone = true; });
+  ASSERT_TRUE(SpinUntil([&] { return secondDone; }));
+  EXPECT_EQ(ran, (std::vector<std::string>{"c1", "c2"}));
+  chain.reset();  // the chain ends
+  ASSERT_TRUE(SpinUntil([&] { return ran.size() == 3; }));
+  EXPECT_EQ(ran.back(), "other");
+}
+
+TEST(LinkWorker, aStopEndsTheJobAfterItsCurrentExchangeAndNothingMoreIsSent) {
+  WorkerRig rig;
+  std::atomic<int> exchanges{0};
+  std::atomic<int> refused{0};
+  std::atomic<bool> started{false};
+  std::atomic<bool> release{false};
+  rig.worker->Queue(nullptr, "long", 0,
+                    [&](CQRVSerialPort& link) {
+                      ASSERT_EQ(link.OpenPort(), 0);
+                      for (int i = 0; i < 2; ++i) {
+                        if (link.SetInt("ABC", i) == kLinkOk) ++exchanges;
+                      }
+                      started = true;
+                      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      for (int i = 0; i < 10; ++i) {
+                        if (link.SetInt("ABC", i) == kLinkOk) {
+                          ++exchanges;
+                        } else {
+                          ++refused;
+                        }
+                      }
+                    },
+                    {});
+  bool neverRun = true;
+  rig.worker->Queue(nullptr, "later", 0, [&](CQRVSerialPort&) { neverRun = false; }, {});
+  ASSERT_TRUE(SpinUntil([&] { return started.load(); }));
+  rig.worker->RequestStop();
+  release = true;
+  rig.worker->Stop();
+  EXPECT_EQ(exchanges, 2) << "what ran before the stop went out";
+  EXPECT_EQ(refused, 10);
+  EXPECT_TRUE(neverRun);
+  const auto writes = std::count_if(rig.line->calls.begin(), rig.line->calls.end(),
+                                    [](const test::SerialCall& c) { return c.op == "Write"; });
+  EXPECT_EQ(writes, 2);
+  EXPECT_FALSE(rig.line->open) << "the worker closes the link as it ends";
+}
+
+TEST(LinkWorker, nothingReachesAWindowThatHasDetached) {
+  WorkerRig rig;
+  bool handled = false;
+  std::atomic<bool> ran{false};
+  rig.relay->Detach();
+  rig.worker->Queue(
+      nullptr, "job", 0, [&](CQRVSerialPort&) { ran = true; }, [&] { handled = true; });
+  rig.worker->Stop();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(handled);
+}
+
+// --- The window against the stand-in thermometer ---
+
+std::unique_ptr<sim::Simulator> StartSimulator(const std::string& address) {
+  sim::SimulatorOptions options;
+  options.tcpAddresses = {address};
+  auto simulator = std::make_unique<sim::Simulator>(std::move(options));
+  std::string error;
+  EXPECT_TRUE(simulator->Start(&error)) << error;
+  return simulator;
+}
+
+void WriteEthernetSettings(WindowRig& rig, const std::string& address) {
+  WriteAll(rig.SettingsPath(), QByteArray("[Communication Settings]\nSerialAddress 0\n"
+                                          "UseTcpMode 1\nIpAddress ") +
+                                   address.c_str() + "\n[end]\n");
+}
+
+std::vector<std::string> Commands(const std::vector<sim::RecordEntry>& entries) {
+  std::vector<std::string> commands;
+  for (const sim::RecordEntry& e : entries) commands.push_back(e.command);
+  return commands;
+}
+
+TEST(WindowLinkWork, aConnectionTenQuickPollsAndAFullPollSendTheirFramesInOrderWithTheirWaits) {
+  const std::string address = "127.0.22.1";
+  auto simulator = StartSimulator(address);
+  WindowRig rig;
+  WriteEthernetSettings(rig, address);
+  rig.Build();
+  CQorvelControllerDlg& w = *rig.window;
+  ASSERT_TRUE(rig.Fire(timer::kConnect));
+  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }));
+  for (int poll = 0; poll < 12; ++poll) ASSERT_TRUE(rig.Fire(timer::kPoll)) << poll;
+
+  const std::vector<std::string> full = {"IFO 1", "LBL", "TFN", "OMX", "OMN", "OPT",
+                                         "FLG",   "HTP", "IAC", "LSR", "IAC"};
+  const std::vector<std::string> quick = {"HTP", "IAC", "ANC", "FLG", "LSR", "IAC"};
+  std::vector<std::string> expected = {"IFO 1", "TSN"};
+  expected.insert(expected.end(), full.begin(), full.end());
+  for (int i = 0; i < 10; ++i) expected.insert(expected.end(), quick.begin(), quick.end());
+  expected.insert(expected.end(), full.begin(), full.end());
+  const std::vector<sim::RecordEntry> entries = simulator->Record().Entries();
+  EXPECT_EQ(Commands(entries), expected);
+  // Every read frame waits for its reply (50 ms over Ethernet) before the next goes out.
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    const double gapMs = (entries[i].seconds - entries[i - 1].seconds) * 1000.0;
+    EXPECT_GE(gapMs, 49.0) << entries[i - 1].command << " -> " << entries[i].command;
+  }
+}
+
+TEST(WindowLinkWork, typingGoesOnWhileThePollWaitsForItsReply) {
+  const std::string address = "127.0.22.2";
+  auto simulator = StartSimulator(address);
+  WindowRig rig;
+  WriteEthernetSettings(rig, address);
+  rig.Build();
+  CQorvelControllerDlg& w = *rig.window;
+  ASSERT_TRUE(rig.Fire(timer::kConnect));
+  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }));
+  ASSERT_TRUE(rig.Fire(timer::kPoll));  // the full poll
+
+  simulator->Faults().Update([](sim::Faults& faults) {
+    faults.delayMs = 2000;
+    faults.delayCommand = "HTP";
+  });
+  simulator->Record().Clear();
+  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));
+  ASSERT_TRUE(simulator->Record().WaitFor(
+      [](const auto& entries) { return !entries.empty() && entries.back().command == "HTP"; },
+      std::chrono::seconds(5)));
+  auto* label = w.Control<QLineEdit>(ctl::kLabelEdit);
+  ASSERT_NE(label, nullptr);
+  label->clear();
+  label->setFocus();
+  QTest::keyClicks(label, "KILN 7");
+  EXPECT_EQ(label->text(), "KILN 7");
+  EXPECT_FALSE(w.IsLinkIdle()) << "the reply is still held";
+  ASSERT_TRUE(rig.Settle());
+  EXPECT_TRUE(w.IsConnected());
+}
+
+TEST(WindowLinkWork, anErrorReplyShowsOneMessageAndNoPollRunsBeneathIt) {
+  const std::string address = "127.0.22.3";
+  auto simulator = StartSimulator(address);
+  WindowRig rig;
+  WriteEthernetSettings(rig, address);
+  rig.Build({}, std::nullopt, /*realTimers=*/true);
+  CQorvelControllerDlg& w = *rig.window;
+  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); }, 8000));
+  simulator->Faults().Update([](sim::Faults& faults) {
+    faults.rules.push_back({sim::ReplyFault::ErrorReply, "HTP", "*?"});
+  });
+  std::size_t framesWhenShown = 0, framesWhenClosed = 0;
+  QElapsedTimer sinceClosed;
+  int messages = 0;
+  rig.prompts.WhileShowing([&](const ScriptedPrompts::Shown&) {
+    ++messages;
+    if (messages > 1) return;
+    framesWhenShown = simulator->Record().Count();
+    QTest::qWait(4500);  // the user reads the message; the poll period passes twice
+    framesWhenClosed = simulator->Record().Count();
+    simulator->Faults().Clear();
+    simulator->Record().Clear();
+    sinceClosed.start();
+  });
+  ASSERT_TRUE(SpinUntil([&] { return messages >= 1 && sinceClosed.isValid(); }, 10000));
+  EXPECT_EQ(messages, 1);
+  EXPECT_EQ(framesWhenClosed, framesWhenShown) << "no poll beneath its own message";
+  // Polling resumes a poll period after the message was closed.
+  ASSERT_TRUE(SpinUntil([&] { return simulator->Record().Count() > 0; }, 5000));
+  EXPECT_GE(sinceClosed.elapsed(), 1950);
+  EXPECT_LE(sinceClosed.elapsed(), 3000);
+  EXPECT_TRUE(w.IsConnected());
+}
+
+// The window goes at once: the link work ends after its current exchange.
+TEST(WindowLinkWork, closingDuringAPollEndsAfterTheExchangeUnderWay) {
+  const std::string address = "127.0.22.4";
+  auto simulator = StartSimulator(address);
+  WindowRig rig;
+  WriteEthernetSettings(rig, address);
+  rig.Build();
+  CQorvelControllerDlg& w = *rig.window;
+  ASSERT_TRUE(rig.Fire(timer::kConnect));
+  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }));
+  simulator->Faults().Update([](sim::Faults& faults) {
+    faults.delayMs = 1500;
+    faults.delayCommand = "IFO";
+  });
+  simulator->Record().Clear();
+  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));  // a full poll, its first reply held
+  ASSERT_TRUE(simulator->Record().WaitFor([](const auto& e) { return !e.empty(); },
+                                          std::chrono::seconds(5)));
+  QElapsedTimer clock;
+  clock.start();
+  w.close();
+  EXPECT_FALSE(w.isVisible()) << "the window hides at once";
+  rig.window.reset();
+  EXPECT_LT(clock.elapsed(), 1000 + 1500);
+  QTest::qWait(300);
+  EXPECT_EQ(Commands(simulator->Record().Entries()), std::vector<std::string>{"IFO 1"})
+      << "nothing after the exchange under way";
+}
+
+TEST(WindowLinkWork, closingWhileAConnectAttemptWaitsEndsAtOnce) {
+  test::UnansweringPeer peer("127.0.22.5");
+  WindowRig rig;
+  WriteEthernetSettings(rig, "127.0.22.5");
+  rig.Build();
+  ASSERT_TRUE(rig.Fire(timer::kConnect));  // the connect now waits for an answer
+  QTest::qWait(200);
+  QElapsedTimer clock;
+  clock.start();
+  rig.window->close();
+  rig.window.reset();
+  EXPECT_LT(clock.elapsed(), 1000);
+}
+
+}  // namespace
+}  // namespace zemra
