@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "files/CommsSettings.h"
@@ -18,6 +19,8 @@
 #include "ui/LinkWorker.h"
 #include "ui/MenuResource.h"
 #include "ui/ModuleLoading.h"
+#include "ui/PanelMembers.h"
+#include "ui/RadioGroups.h"
 #include "ui/WindowTask.h"
 #include "ui/WindowTimers.h"
 #include "widgets/ControlIds.h"
@@ -49,6 +52,13 @@ struct WindowSetup {
 
 struct PollInputs;
 struct PollResult;
+
+// The panel's own set commands, sent at once by its rules.
+enum class PanelSetting { kEmissivity, kNonGreyRatio, kEmissivityControl, kUnits };
+
+// The emissivity field's text holds none of the characters that can be no part of a number.
+bool EmissivityTextIsNumeric(const QString& text);
+int RejectedEmissivityCharacterCount();
 
 // The main window: the whole user interface and the owner of all run-time state. Built from
 // form 1008 of the language module; run modally by the application.
@@ -92,7 +102,14 @@ class CQorvelControllerDlg : public QDialog {
   void ShowLinkError(int code, const LinkErrors& errors);
 
   // --- Panel (WindowPanel.cpp) ---
+  // Controls to members (`save`) or members to controls, with the panel's checks; false when a
+  // check refused the input (its message shown, nothing changed after it).
+  bool DoDataExchange(bool save);
   void MarkPanelEdited();
+  void ApplyThermometerKind(int kind);
+  Task<> ApplyThermometerRanges(Chain chain);
+  Task<> ResetPanelDefaults(Chain chain);
+  Task<> ApplyEmissivityControl(Chain chain);
   void ShowAveragerControls(bool show);
   void ShowPeakPickerControls(bool show);
 
@@ -119,6 +136,10 @@ class CQorvelControllerDlg : public QDialog {
   bool IsConnecting() const { return m_connecting; }
   bool IsPanelInSync() const { return m_panelInSync; }
   bool IsConfigSaved() const { return m_configSaved; }
+  const PanelMembers& Members() const { return m_members; }
+  std::int32_t LimitLow() const { return m_limitLow; }
+  std::int32_t LimitHigh() const { return m_limitHigh; }
+  std::int32_t MinOutputSpan() const { return m_minOutputSpan; }
   int PollCycle() const { return m_pollCycle; }
   const LanguageModule* Module() const { return m_resourceModule.get(); }
   QString ModuleString(int id) const;
@@ -126,6 +147,7 @@ class CQorvelControllerDlg : public QDialog {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  public slots:
   // OK and Cancel (Enter and Escape) do nothing: the window cannot be dismissed by them.
@@ -181,12 +203,43 @@ class CQorvelControllerDlg : public QDialog {
 
   // Panel
   void InitPanel();
+  void BuildRadioGroups();
+  void ShowInitialValues();
+  void ConnectPanel();
+  void EnableConnectedOnlyControls(bool connected);
   void SetUnitAddressText();
+  void WriteUnitAddress(const QString& text);
   void ApplyUnitAddressAccess();
+  void TakeRadioClick(int firstId, int index);
+
+  // Panel exchange (PanelExchange.cpp)
+  bool RefuseInput(int controlId, const QString& text, const QString& caption);
+  bool CheckEmissivityText();
+  bool CheckDecimalTexts();
+  void ExchangeStatic(bool save, int id, QString& member);
+  void ExchangeList(bool save, int id, std::int32_t& member);
+  void ExchangeRadio(bool save, int firstId, std::int32_t& member);
+  bool ExchangeLabel(bool save);
+  bool ExchangeUnitAddress(bool save);
+  bool SavePanelKeepingDriveMode();
+
+  // Panel rules (PanelRules.cpp)
+  void SetSpinRange(int id, double minimum, double maximum, double step);
+  double SpinValue(int id) const;
+  void SetSpinValue(int id, double value);
+  void SetRangeLimits();
+  void OnSignalProcessing(int buttonId);
+  void OnAlarmMode();
+  bool ApplyAlarmModeRule();
+  Task<> SendSetting(Chain chain, PanelSetting setting, double value);
+  void OnEmissivityControlClicked(int index);
+  Task<> OnEmissivityFixed(Chain chain);
+  Task<> OnTemperatureUnits();
+  void CoupleOutputSpan(bool maximumStepped);
+  void OnGaugeDoubleClick();
   void SetText(int id, const QString& text);
 
   // Settings file
-  bool TakeUnitAddressFromPanel();
   void ShowFileError(const FileError& error);
   void ShowFormatError();
 
@@ -236,10 +289,17 @@ class CQorvelControllerDlg : public QDialog {
   bool m_configSaved = false;
   bool m_panelInSync = true;
 
-  // Limits the range messages are completed with
-  std::int32_t m_limitLow = 0;
+  // The panel: its members, its radio groups, and what the thermometer's information sets
+  PanelMembers m_members;
+  RadioGroups m_radioGroups;
+  bool m_writingUnitAddress = false;  // the window's own write of edit 2112: no edit
+  std::int32_t m_limitLow = 0;        // the thermometer's range, in the current units
   std::int32_t m_limitHigh = 0;
   std::int32_t m_minOutputSpan = 50;
+  std::int32_t m_thermometerNumber = 0;
+  // The emissivity or non-grey ratio last read with the emissivity control fixed; none until
+  // such a read.
+  std::optional<double> m_storedEmissivity;
 
   // Live readings
   double m_temperature = 0.0;

@@ -131,6 +131,7 @@ Task<> CQorvelControllerDlg::CompleteConnection(int openResult, Chain chain) {
   m_connected = true;
   m_panelInSync = true;
   m_connecting = false;
+  EnableConnectedOnlyControls(true);
   // Reading the configuration into the panel, the connected look, "Recall.zcf" and
   // "Config.zcf" belong here, with the read command and the configuration files.
   ShowStatus();
@@ -148,8 +149,9 @@ void CQorvelControllerDlg::Disconnect() {
   StopPollTimer();
   m_connected = false;
   CloseLink();
-  for (int id : {ctl::kIdentityText, ctl::kSerialNumberEdit, ctl::kUnitAddressEdit})
-    SetText(id, QString());
+  for (int id : {ctl::kIdentityText, ctl::kSerialNumberEdit}) SetText(id, QString());
+  WriteUnitAddress(QString());
+  EnableConnectedOnlyControls(false);
   StartConnecting();
   // The first poll after the next connection is a full poll.
   m_pollCycle = 10;

@@ -1,19 +1,65 @@
-// The parameter panel's controls as the window's life cycle needs them: visibility of the
-// signal-processing groups, the value lists, the unit-address field and edit tracking.
+// The parameter panel as the window sets it up: its radio groups, its value lists and formats,
+// what the user may type, the controls that need a thermometer, and the edits it tracks.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
+#include <QValidator>
 
+#include "ui/CQorvelControllerDlg.h"
 #include "widgets/CDecimalSpinCtrl.h"
 #include "widgets/CListSpinCtrl.h"
-#include "ui/CQorvelControllerDlg.h"
 
 namespace zemra {
 namespace {
 
-constexpr int kAveragerControls[] = {1001, 1055};
-constexpr int kPeakPickerControls[] = {1002, 1003, 1018, 1019, 1021, 1056,
-                                       1063, 1064, 1057, 1041, 1042};
+constexpr int kAveragerControls[] = {ctl::kAveragingCaption, ctl::kAveragingSpin};
+constexpr int kPeakPickerControls[] = {
+    ctl::kThresholdCaption,    ctl::kDecayCaption,        ctl::kDelayOnCaption,
+    ctl::kDelayOffCaption,     ctl::kPeakModeCaption,     ctl::kThresholdSpin,
+    ctl::kDelayOnSpin,         ctl::kDelayOffSpin,        ctl::kDecaySpin,
+    ctl::kPeakContinuousButton, ctl::kPeakTriggeredButton};
 // Shown for ratio thermometers only.
-constexpr int kRatioOnlyControls[] = {1123, 2114, 2115};
+constexpr int kRatioOnlyControls[] = {ctl::kDriveModeCaption, ctl::kDriveNormalButton,
+                                      ctl::kDriveInvertedButton};
+// Of no use without a thermometer: the lamps' captions, the status texts and the drive mode.
+constexpr int kConnectedOnlyControls[] = {
+    ctl::kAlarm1LampCaption, ctl::kLaserLampCaption,       ctl::kInternalLampCaption,
+    ctl::kSignalLampCaption, ctl::kAlarm2LampCaption,      ctl::kLabelStatus,
+    ctl::kProcessingStatus,  ctl::kCalibrationLampCaption, ctl::kObscurationLampCaption,
+    ctl::kDriveModeCaption,  ctl::kDriveNormalButton,      ctl::kDriveInvertedButton};
+// Edits whose every text change is an edit of the panel.
+constexpr int kTrackedEdits[] = {
+    ctl::kLabelEdit,     ctl::kAlarm1LevelEdit,   ctl::kAlarm2LevelEdit,   ctl::kDelayOnEdit,
+    ctl::kDelayOffEdit,  ctl::kCalibrationEdit,   ctl::kThresholdEdit,     ctl::kDecayEdit,
+    ctl::kOutputMaximumEdit, ctl::kOutputMinimumEdit, ctl::kAveragingEdit};
+// Radio groups (by first button) whose clicks are edits of the panel.
+constexpr int kTrackedGroups[] = {ctl::kOutput0To20Button, ctl::kPeakContinuousButton,
+                                  ctl::kAlarm1OpenButton, ctl::kAlarm2OpenButton,
+                                  ctl::kDriveNormalButton};
+
+constexpr int kMaxLabelLength = 15;
+
+// What the user may type into the label: text the unit can take (printable Latin-1: the label
+// goes to the unit and into files as Latin-1 bytes), no longer than 15 characters. Text the
+// program sets (a file's or a unit's label) is shown whole; typing into it cannot make it
+// longer.
+class LabelValidator final : public QValidator {
+ public:
+  explicit LabelValidator(QLineEdit* edit) : QValidator(edit), m_edit(edit) {}
+
+  State validate(QString& input, int&) const override {
+    for (QChar c : input) {
+      const char16_t u = c.unicode();
+      if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0xFF) return Invalid;
+    }
+    if (input.size() > kMaxLabelLength && input.size() > m_edit->text().size()) return Invalid;
+    return Acceptable;
+  }
+
+ private:
+  QLineEdit* m_edit;
+};
 
 }  // namespace
 
@@ -34,25 +80,146 @@ void CQorvelControllerDlg::ShowPeakPickerControls(bool show) {
     if (QWidget* control = Control(id)) control->setVisible(show);
 }
 
+void CQorvelControllerDlg::EnableConnectedOnlyControls(bool connected) {
+  for (int id : kConnectedOnlyControls)
+    if (QWidget* control = Control(id)) control->setEnabled(connected);
+}
+
+void CQorvelControllerDlg::BuildRadioGroups() {
+  QWidget* form = m_formWidget;
+  m_radioGroups.Add(form, {ctl::kCelsiusButton, ctl::kFahrenheitButton});
+  m_radioGroups.Add(form, {ctl::kEmissivityFixedButton, ctl::kEmissivityAnalogueButton});
+  m_radioGroups.Add(form, {ctl::kProcessingNoneButton, ctl::kProcessingAveragerButton,
+                           ctl::kProcessingPeakPickerButton, ctl::kProcessingTrackHoldButton});
+  m_radioGroups.Add(form, {ctl::kPeakContinuousButton, ctl::kPeakTriggeredButton});
+  m_radioGroups.Add(form, {ctl::kAlarm1OpenButton, ctl::kAlarm1ClosedButton});
+  m_radioGroups.Add(form, {ctl::kAlarm2OpenButton, ctl::kAlarm2ClosedButton});
+  m_radioGroups.Add(form, {ctl::kOutput0To20Button, ctl::kOutput4To20Button});
+  m_radioGroups.Add(form, {ctl::kDriveNormalButton, ctl::kDriveInvertedButton});
+}
+
 void CQorvelControllerDlg::InitPanel() {
+  BuildRadioGroups();
   ShowAveragerControls(false);
   ShowPeakPickerControls(false);
   for (int id : kRatioOnlyControls)
     if (QWidget* control = Control(id)) control->hide();
-  if (auto* list = Control<CListSpinCtrl>(1055))
+  if (auto* list = Control<CListSpinCtrl>(ctl::kAveragingSpin))
     list->SetList(CQRVSerialPort::GetAveragingTimes(), 0, false);
-  if (auto* list = Control<CListSpinCtrl>(1057))
+  if (auto* list = Control<CListSpinCtrl>(ctl::kDecaySpin))
     list->SetList(CQRVSerialPort::GetDecayRates(), 0, false);
-  if (auto* spin = Control<CDecimalSpinCtrl>(1113)) spin->SetRange(800, 1200, 1, 5, 20);
+  // The formats that do not depend on the thermometer are set now, so a configuration loaded
+  // before any thermometer was read keeps its fractions.
+  if (auto* spin = Control<CDecimalSpinCtrl>(ctl::kEmissivitySpin)) spin->SetDecimals(3);
+  for (int id : {ctl::kDelayOnSpin, ctl::kDelayOffSpin}) {
+    if (auto* spin = Control<CDecimalSpinCtrl>(id)) {
+      spin->SetRange(0, 10, 0.1, 5, 20);
+      spin->SetDecimals(1);
+    }
+  }
+  if (auto* spin = Control<CDecimalSpinCtrl>(ctl::kCalibrationSpin))
+    spin->SetRange(800, 1200, 1, 5, 20);
+  ShowInitialValues();
+  if (auto* label = Control<QLineEdit>(ctl::kLabelEdit))
+    label->setValidator(new LabelValidator(label));
+  DoDataExchange(false);
+  EnableConnectedOnlyControls(false);
+  ConnectPanel();
+}
+
+void CQorvelControllerDlg::ShowInitialValues() {
+  // Until a file or a thermometer fills them, the decimal fields show the panel's defaults
+  // rather than nothing.
+  const std::pair<int, double> values[] = {
+      {ctl::kEmissivitySpin, 1.0},    {ctl::kDelayOnSpin, 0.0},      {ctl::kDelayOffSpin, 1.0},
+      {ctl::kCalibrationSpin, 1000},  {ctl::kThresholdSpin, 0},      {ctl::kAlarm1LevelSpin, 0},
+      {ctl::kAlarm2LevelSpin, 0},     {ctl::kOutputMinimumSpin, 0},  {ctl::kOutputMaximumSpin, 0},
+  };
+  for (const auto& [id, value] : values)
+    if (auto* spin = Control<CDecimalSpinCtrl>(id)) spin->SetValue(value);
+}
+
+void CQorvelControllerDlg::ConnectPanel() {
+  for (int id : kTrackedEdits) {
+    if (auto* edit = Control<QLineEdit>(id))
+      connect(edit, &QLineEdit::textChanged, this, [this] { MarkPanelEdited(); });
+  }
+  if (auto* unitAddress = Control<QLineEdit>(ctl::kUnitAddressEdit)) {
+    connect(unitAddress, &QLineEdit::textChanged, this, [this] {
+      // The window's own writes (the unit's address after a connection, the clearing after a
+      // loss) are no edits of the user's.
+      if (!m_writingUnitAddress) MarkPanelEdited();
+    });
+  }
+  if (auto* emissivity = Control<QLineEdit>(ctl::kEmissivityEdit)) {
+    connect(emissivity, &QLineEdit::textChanged, this, [this] {
+      // With the emissivity on the analogue input the live poll rewrites this field.
+      if (m_members.emissivityControl != 1) MarkPanelEdited();
+    });
+  }
+  for (int first : kTrackedGroups) {
+    if (QButtonGroup* group = m_radioGroups.Group(first)) {
+      connect(group, &QButtonGroup::idClicked, this, [this, first](int index) {
+        TakeRadioClick(first, index);
+        MarkPanelEdited();
+      });
+    }
+  }
+  if (QButtonGroup* group = m_radioGroups.Group(ctl::kProcessingNoneButton)) {
+    connect(group, &QButtonGroup::idClicked, this,
+            [this](int index) { OnSignalProcessing(ctl::kProcessingNoneButton + index); });
+  }
+  if (QButtonGroup* group = m_radioGroups.Group(ctl::kEmissivityFixedButton)) {
+    connect(group, &QButtonGroup::idClicked, this, [this](int index) {
+      MarkPanelEdited();
+      OnEmissivityControlClicked(index);
+    });
+  }
+  if (QButtonGroup* group = m_radioGroups.Group(ctl::kCelsiusButton)) {
+    connect(group, &QButtonGroup::idClicked, this,
+            [this] { m_tasks.Start(OnTemperatureUnits()); });
+  }
+  for (int id : {ctl::kAlarm1ModeCombo, ctl::kAlarm2ModeCombo}) {
+    if (auto* combo = Control<QComboBox>(id))
+      connect(combo, &QComboBox::activated, this, [this] { OnAlarmMode(); });
+  }
+  if (auto* maximum = Control<CDecimalSpinCtrl>(ctl::kOutputMaximumSpin))
+    connect(maximum, &SpinButton::deltaPos, this, [this] { CoupleOutputSpan(true); });
+  if (auto* minimum = Control<CDecimalSpinCtrl>(ctl::kOutputMinimumSpin))
+    connect(minimum, &SpinButton::deltaPos, this, [this] { CoupleOutputSpan(false); });
+  if (QWidget* gauge = Control(ctl::kInternalGauge)) gauge->installEventFilter(this);
+}
+
+void CQorvelControllerDlg::TakeRadioClick(int firstId, int index) {
+  // These choices are loaded from their members at every exchange (every full poll among them):
+  // a click is taken into the member at once, or the next poll would put the old choice back.
+  if (firstId == ctl::kPeakContinuousButton) m_members.peakPickerMode = index;
+  if (firstId == ctl::kAlarm1OpenButton) m_members.alarmContacts[0] = index;
+  if (firstId == ctl::kAlarm2OpenButton) m_members.alarmContacts[1] = index;
+}
+
+bool CQorvelControllerDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick && watched == Control(ctl::kInternalGauge)) {
+    OnGaugeDoubleClick();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void CQorvelControllerDlg::SetUnitAddressText() {
-  SetText(2112, QString::number(m_comms.SerialUnitAddress));
+  WriteUnitAddress(QString::number(m_comms.SerialUnitAddress));
+}
+
+void CQorvelControllerDlg::WriteUnitAddress(const QString& text) {
+  m_writingUnitAddress = true;
+  SetText(ctl::kUnitAddressEdit, text);
+  m_writingUnitAddress = false;
 }
 
 void CQorvelControllerDlg::ApplyUnitAddressAccess() {
   // With a bus address the unit is reached by that address: its own is shown, not edited.
-  if (auto* edit = Control<QLineEdit>(2112)) edit->setReadOnly(m_comms.SerialAddress != 0);
+  if (auto* edit = Control<QLineEdit>(ctl::kUnitAddressEdit))
+    edit->setReadOnly(m_comms.SerialAddress != 0);
 }
 
 }  // namespace zemra

@@ -8,12 +8,6 @@
 #include "widgets/Prompts.h"
 
 namespace zemra {
-namespace {
-
-constexpr int kMsgUnitAddressRange = 104;
-
-}  // namespace
-
 bool CQorvelControllerDlg::LoadCommsSettings() {
   const std::string path = m_dataFolder + std::string(kCommsSettingsFileName);
   const FileContents contents = ReadFileHead(path);
@@ -39,37 +33,13 @@ bool CQorvelControllerDlg::LoadCommsSettings() {
 }
 
 bool CQorvelControllerDlg::SaveCommsSettings() {
-  if (!TakeUnitAddressFromPanel()) return false;
+  // The unit address comes from its field, with the panel's checks.
+  if (!DoDataExchange(true)) return false;
   const std::string path = m_dataFolder + std::string(kCommsSettingsFileName);
   if (const FileResult error = ReplaceFile(path, ComposeCommsSettings(m_comms))) {
     ShowFileError(*error);
     return false;
   }
-  return true;
-}
-
-bool CQorvelControllerDlg::TakeUnitAddressFromPanel() {
-  auto* edit = Control<QLineEdit>(2112);
-  if (!edit) return true;
-  const QString text = edit->text().trimmed();
-  // The field is cleared while no thermometer is connected; the record keeps its address
-  // then, instead of refusing to save the settings at all.
-  if (text.isEmpty()) return true;
-  bool isInteger = false;
-  const int address = text.toInt(&isInteger, 10);
-  if (!isInteger) {
-    m_prompts.Message(this, QStringLiteral("Enter an integer."), ModuleString(1),
-                      PromptIcon::kExclamation);
-    edit->setFocus();
-    return false;
-  }
-  if (address < 1 || address > 254) {
-    m_prompts.Message(this, ModuleString(kMsgUnitAddressRange), ModuleString(1),
-                      PromptIcon::kExclamation);
-    edit->setFocus();
-    return false;
-  }
-  m_comms.SerialUnitAddress = address;
   return true;
 }
 

@@ -1,0 +1,296 @@
+// The panel's rules: how its controls depend on each other, on the thermometer's kind and
+// range, and on the temperature units; and the handlers of its own commands. Where a rule needs
+// the thermometer, its link steps and panel steps run as one chain.
+#include <QComboBox>
+#include <QLineEdit>
+#include <cmath>
+#include <limits>
+
+#include "link/Information.h"
+#include "link/Scans.h"
+#include "ui/CQorvelControllerDlg.h"
+#include "ui/PanelUnits.h"
+#include "widgets/CDecimalSpinCtrl.h"
+#include "widgets/CListSpinCtrl.h"
+
+namespace zemra {
+namespace {
+
+constexpr int kAccel2 = 5, kAccel3 = 20;
+constexpr int kAveragerMode = 1, kPeakPickerMode = 2;
+constexpr int kFifthAlarmMode = 4;  // the obscuration alarm, ratio thermometers only
+constexpr int kDefaultAveragingIndex = 1;
+constexpr int kDefaultDecayIndex = 12;
+constexpr int kStringEmissivity = 12, kStringNonGreyRatio = 13;
+
+constexpr int kEmissivityOnlyControls[] = {ctl::kEmissivityFrame, ctl::kEmissivityFixedButton,
+                                           ctl::kEmissivityAnalogueButton,
+                                           ctl::kEmissivityControlCaption, ctl::kEmissivitySpin};
+constexpr int kRatioOnlyControls[] = {ctl::kObscurationLampCaption, ctl::kObscurationLamp,
+                                      ctl::kDriveModeCaption, ctl::kDriveNormalButton,
+                                      ctl::kDriveInvertedButton};
+
+// The information read that several rules start with.
+struct InformationRead {
+  int result = kLinkOk;
+  Thermometer record;
+};
+
+InformationRead ReadInformation(CQRVSerialPort& link) {
+  InformationRead read;
+  read.result = link.ReadInformation(read.record);
+  return read;
+}
+
+}  // namespace
+
+void CQorvelControllerDlg::SetSpinRange(int id, double minimum, double maximum, double step) {
+  if (auto* spin = Control<CDecimalSpinCtrl>(id))
+    spin->SetRange(minimum, maximum, step, kAccel2, kAccel3);
+}
+
+double CQorvelControllerDlg::SpinValue(int id) const {
+  auto* spin = Control<CDecimalSpinCtrl>(id);
+  return spin ? spin->GetValue() : 0.0;
+}
+
+void CQorvelControllerDlg::SetSpinValue(int id, double value) {
+  if (auto* spin = Control<CDecimalSpinCtrl>(id)) spin->SetValue(value);
+}
+
+// --- Signal processing and alarm modes ---
+
+void CQorvelControllerDlg::OnSignalProcessing(int buttonId) {
+  m_members.timeFunction = buttonId - ctl::kProcessingNoneButton;
+  m_radioGroups.SetIndex(ctl::kProcessingNoneButton, m_members.timeFunction);
+  ShowAveragerControls(m_members.timeFunction == kAveragerMode);
+  ShowPeakPickerControls(m_members.timeFunction == kPeakPickerMode);
+  MarkPanelEdited();
+  update();
+}
+
+void CQorvelControllerDlg::OnAlarmMode() {
+  ApplyAlarmModeRule();
+}
+
+bool CQorvelControllerDlg::ApplyAlarmModeRule() {
+  if (!SavePanelKeepingDriveMode()) return false;
+  // Only a low or a high alarm has a level of its own.
+  const std::pair<int, int> levels[] = {{ctl::kAlarm1LevelEdit, ctl::kAlarm1LevelSpin},
+                                        {ctl::kAlarm2LevelEdit, ctl::kAlarm2LevelSpin}};
+  for (int alarm = 0; alarm < 2; ++alarm) {
+    const bool hasLevel = m_members.alarmMode[alarm] == 0 || m_members.alarmMode[alarm] == 1;
+    for (int id : {levels[alarm].first, levels[alarm].second})
+      if (QWidget* control = Control(id)) control->setEnabled(hasLevel);
+  }
+  if (!SavePanelKeepingDriveMode()) return false;
+  MarkPanelEdited();
+  return true;
+}
+
+// --- The thermometer's kind and range ---
+
+void CQorvelControllerDlg::ApplyThermometerKind(int kind) {
+  if (kind != kTypeSingleWavelength && kind != kTypeRatio && kind != kTypeNeither) return;
+  const bool ratio = kind == kTypeRatio;
+  SetText(ctl::kEmissivityCaption, ModuleString(ratio ? kStringNonGreyRatio : kStringEmissivity));
+  for (int id : kEmissivityOnlyControls)
+    if (QWidget* control = Control(id)) control->setVisible(kind != kTypeNeither);
+  if (kind == kTypeSingleWavelength) SetSpinRange(ctl::kEmissivitySpin, 0.1, 1.0, 0.001);
+  if (ratio) SetSpinRange(ctl::kEmissivitySpin, 0.8, 1.25, 0.001);
+  for (int id : {ctl::kAlarm1ModeCombo, ctl::kAlarm2ModeCombo}) {
+    auto* combo = Control<QComboBox>(id);
+    if (!combo) continue;
+    if (ratio && combo->count() < kFifthAlarmMode + 1) combo->addItem(QStringLiteral("Obscured"));
+    if (!ratio && combo->count() == kFifthAlarmMode + 1) combo->removeItem(kFifthAlarmMode);
+  }
+  if (!ratio) {
+    for (std::int32_t& mode : m_members.alarmMode) mode = std::min(mode, kFifthAlarmMode - 1);
+  }
+  for (int id : kRatioOnlyControls)
+    if (QWidget* control = Control(id)) control->setVisible(ratio);
+}
+
+void CQorvelControllerDlg::SetRangeLimits() {
+  SetSpinRange(ctl::kAlarm1LevelSpin, m_limitLow, m_limitHigh, 1);
+  SetSpinRange(ctl::kAlarm2LevelSpin, m_limitLow, m_limitHigh, 1);
+  SetSpinRange(ctl::kOutputMaximumSpin, m_limitLow + m_minOutputSpan, m_limitHigh, 1);
+  SetSpinRange(ctl::kOutputMinimumSpin, m_limitLow, m_limitHigh - m_minOutputSpan, 1);
+  SetSpinRange(ctl::kThresholdSpin, m_limitLow, m_limitHigh, 1);
+  SetSpinRange(ctl::kCalibrationSpin, 800, 1200, 1);
+}
+
+Task<> CQorvelControllerDlg::ApplyThermometerRanges(Chain chain) {
+  const std::uint64_t generation = m_linkGeneration;
+  auto job = ReadInformation;
+  const InformationRead read = co_await m_worker->Run(chain, "information", 0, job);
+  if (generation != m_linkGeneration) co_return;
+  if (read.result != kLinkOk) co_return;  // not reported; nothing changes
+  m_thermometerNumber = read.record.typeNumber;
+  m_limitLow = read.record.rangeLow;
+  m_limitHigh = read.record.rangeHigh;
+  SetRangeLimits();
+  SetSpinRange(ctl::kDelayOffSpin, 0, 10, 0.1);
+  SetSpinRange(ctl::kDelayOnSpin, 0, 10, 0.1);
+  for (int id : {ctl::kDelayOffSpin, ctl::kDelayOnSpin})
+    if (auto* spin = Control<CDecimalSpinCtrl>(id)) spin->SetDecimals(1);
+  if (auto* spin = Control<CDecimalSpinCtrl>(ctl::kEmissivitySpin)) spin->SetDecimals(3);
+  co_await ResetPanelDefaults(chain);
+  ApplyThermometerKind(read.record.typeClass);
+}
+
+Task<> CQorvelControllerDlg::ResetPanelDefaults(Chain chain) {
+  m_members.alarmMode[0] = m_members.alarmMode[1] = 1;
+  SetSpinValue(ctl::kAlarm1LevelSpin, m_limitHigh);
+  SetSpinValue(ctl::kAlarm2LevelSpin, m_limitHigh);
+  m_members.alarmContacts[0] = m_members.alarmContacts[1] = 0;
+  if (auto* list = Control<CListSpinCtrl>(ctl::kAveragingSpin))
+    list->SetIndex(kDefaultAveragingIndex);
+  SetSpinValue(ctl::kEmissivitySpin, 1.0);
+  m_members.label = "ZEMRA net";
+  SetSpinValue(ctl::kOutputMinimumSpin, m_limitLow);
+  SetSpinValue(ctl::kOutputMaximumSpin, m_limitHigh);
+  m_members.outputType = 1;
+  if (auto* list = Control<CListSpinCtrl>(ctl::kDecaySpin)) list->SetIndex(kDefaultDecayIndex);
+  SetSpinValue(ctl::kDelayOnSpin, 0);
+  SetSpinValue(ctl::kDelayOffSpin, 1);
+  SetSpinValue(ctl::kThresholdSpin, m_limitLow);
+  m_members.peakPickerMode = 0;
+  OnSignalProcessing(ctl::kProcessingNoneButton);
+  co_await ApplyEmissivityControl(chain);
+  ApplyAlarmModeRule();
+  DoDataExchange(false);
+}
+
+// --- Emissivity control ---
+
+Task<> CQorvelControllerDlg::ApplyEmissivityControl(Chain chain) {
+  if (!m_connected) co_return;
+  if (!SavePanelKeepingDriveMode()) co_return;
+  const std::uint64_t generation = m_linkGeneration;
+  auto job = ReadInformation;
+  const InformationRead read = co_await m_worker->Run(chain, "information", 0, job);
+  if (generation != m_linkGeneration) co_return;
+  auto* edit = Control<QLineEdit>(ctl::kEmissivityEdit);
+  auto* spin = Control<CDecimalSpinCtrl>(ctl::kEmissivitySpin);
+  const bool fixed = m_members.emissivityControl == 0;
+  if (edit) edit->setReadOnly(!fixed);
+  if (spin) spin->setEnabled(fixed);
+  if (fixed && read.result == kLinkOk && spin) {
+    // A value the unit would refuse for its kind is replaced by the lowest it takes, at once.
+    const double value = spin->GetValue();
+    if (read.record.typeClass == kTypeSingleWavelength && (value < 0.1 || value > 1.0)) {
+      spin->SetValue(0.1);
+      co_await SendSetting(chain, PanelSetting::kEmissivity, 0.1);
+    } else if (read.record.typeClass == kTypeRatio && (value < 0.8 || value > 1.25)) {
+      spin->SetValue(0.8);
+      co_await SendSetting(chain, PanelSetting::kNonGreyRatio, 0.8);
+    }
+  }
+  MarkPanelEdited();
+}
+
+Task<> CQorvelControllerDlg::SendSetting(Chain chain, PanelSetting setting, double value) {
+  // The panel's own set commands are not reported when they fail: the next poll or read shows
+  // what the unit holds.
+  auto job = [setting, value](CQRVSerialPort& link) {
+    switch (setting) {
+      case PanelSetting::kEmissivity:
+        return link.SetEMS(value);
+      case PanelSetting::kNonGreyRatio:
+        return link.SetNGR(value);
+      case PanelSetting::kEmissivityControl:
+        return link.SetANC(static_cast<std::int32_t>(value));
+      case PanelSetting::kUnits:
+        return link.SetIRU(static_cast<std::int32_t>(value));
+    }
+    return kLinkOk;
+  };
+  static_cast<void>(co_await m_worker->Run(std::move(chain), "set", 0, job));
+}
+
+void CQorvelControllerDlg::OnEmissivityControlClicked(int index) {
+  if (!m_connected || LinkCommandsHeld()) return;
+  if (index == 0) {
+    m_tasks.Start(OnEmissivityFixed(m_worker->BeginChain()));
+  } else {
+    m_tasks.Start(ApplyEmissivityControl(m_worker->BeginChain()));
+  }
+}
+
+Task<> CQorvelControllerDlg::OnEmissivityFixed(Chain chain) {
+  const std::uint64_t generation = m_linkGeneration;
+  co_await SendSetting(chain, PanelSetting::kEmissivityControl, 0);
+  auto job = ReadInformation;
+  const InformationRead read = co_await m_worker->Run(chain, "information", 0, job);
+  if (generation != m_linkGeneration) co_return;
+  const int kind = read.result == kLinkOk ? read.record.typeClass : kTypeUnknown;
+  // The value kept from the last read with a fixed emissivity; with none kept yet, the value
+  // shown stays and is what the unit gets, rather than a 0 it never had.
+  const double value = m_storedEmissivity.value_or(SpinValue(ctl::kEmissivitySpin));
+  SetSpinValue(ctl::kEmissivitySpin, value);
+  if (kind == kTypeSingleWavelength) co_await SendSetting(chain, PanelSetting::kEmissivity, value);
+  if (kind == kTypeRatio) co_await SendSetting(chain, PanelSetting::kNonGreyRatio, value);
+  co_await ApplyEmissivityControl(chain);
+}
+
+// --- Temperature units ---
+
+Task<> CQorvelControllerDlg::OnTemperatureUnits() {
+  const std::int32_t before = m_members.units;
+  if (!DoDataExchange(true) || m_members.units == before) co_return;
+  const bool fahrenheit = m_members.units == 1;
+  Chain chain = m_worker->BeginChain();
+  if (m_connected) {
+    co_await SendSetting(chain, PanelSetting::kUnits, fahrenheit ? 1 : 0);
+    m_unitText = fahrenheit ? "\xB0"
+                              "F"
+                            : "\xB0"
+                              "C";
+  }
+  const auto convert = [fahrenheit](double t) {
+    return fahrenheit ? CelsiusToFahrenheit(t) : FahrenheitToCelsius(t);
+  };
+  for (int id : {ctl::kThresholdSpin, ctl::kOutputMaximumSpin, ctl::kOutputMinimumSpin,
+                 ctl::kAlarm1LevelSpin, ctl::kAlarm2LevelSpin})
+    SetSpinValue(id, convert(SpinValue(id)));
+  for (std::int32_t* member : {&m_limitLow, &m_limitHigh, &m_outputLow, &m_outputHigh,
+                               &m_rangeLow, &m_rangeHigh, &m_gaugeLow, &m_gaugeHigh})
+    *member = convert(*member);
+  m_internalAlarmLevel = fahrenheit ? 158 : 70;
+  m_minOutputSpan = fahrenheit ? 90 : 50;
+  DoDataExchange(false);
+  m_panelInSync = true;
+  if (m_connected) {
+    RedrawLiveViews();
+    co_await PollThermometer(chain);
+    RedrawLiveViews();
+  }
+  SetSpinRange(ctl::kAlarm1LevelSpin, m_limitLow, m_limitHigh, 1);
+  SetSpinRange(ctl::kAlarm2LevelSpin, m_limitLow, m_limitHigh, 1);
+  SetSpinRange(ctl::kOutputMinimumSpin, m_limitLow,
+               SpinValue(ctl::kOutputMaximumSpin) - m_minOutputSpan, 1);
+  SetSpinRange(ctl::kOutputMaximumSpin, SpinValue(ctl::kOutputMinimumSpin) + m_minOutputSpan,
+               m_limitHigh, 1);
+  SetSpinRange(ctl::kThresholdSpin, m_limitLow, m_limitHigh, 1);
+}
+
+// --- The output span and the gauge ---
+
+void CQorvelControllerDlg::CoupleOutputSpan(bool maximumStepped) {
+  // The arrows keep the span at least the minimum; typing changes no limits.
+  if (maximumStepped) {
+    SetSpinRange(ctl::kOutputMinimumSpin, m_limitLow,
+                 SpinValue(ctl::kOutputMaximumSpin) - m_minOutputSpan, 1);
+  } else {
+    SetSpinRange(ctl::kOutputMaximumSpin, SpinValue(ctl::kOutputMinimumSpin) + m_minOutputSpan,
+                 m_limitHigh, 1);
+  }
+}
+
+void CQorvelControllerDlg::OnGaugeDoubleClick() {
+  if (!m_linkOpen || LinkCommandsHeld()) return;
+  m_tasks.Start(ApplyThermometerRanges(m_worker->BeginChain()));
+}
+
+}  // namespace zemra
