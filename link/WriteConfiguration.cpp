@@ -43,9 +43,11 @@ std::uint32_t CQRVSerialPort::WriteGap() const {
   return m_ethernet ? 20 : 50;
 }
 
+// The gap is waited out before the result is looked at, failed or not: the unit may have taken
+// part of the frame, and whatever comes next must not run into it.
 int CQRVSerialPort::SendSetting(const std::string& mnemonic, std::int32_t value, int message) {
   const int result = SendSet(mnemonic, value, message);
-  if (result == kLinkOk) Wait(WriteGap());
+  Wait(WriteGap());
   return result;
 }
 
@@ -117,8 +119,9 @@ int CQRVSerialPort::CheckRanges(const ConfigurationValues& v, const Thermometer&
 }
 
 int CQRVSerialPort::SendConfiguration(const ConfigurationValues& v, int typeClass) {
-  int result = SendSetting("IRU", v.unit, 76);
+  int result = SendSet("IRU", v.unit, 76);
   if (result != kLinkOk) return result;
+  Wait(WriteGap());
   result = SetANC(v.emissivityControl);
   if (result != kLinkOk) return result;
   if (typeClass == kTypeRatio) {
@@ -142,13 +145,15 @@ int CQRVSerialPort::SendConfiguration(const ConfigurationValues& v, int typeClas
   if ((result = SendSetting("OPT", v.output.opt, 147)) != kLinkOk) return result;
 
   Wait(kBeforeLabelWait);
-  if ((result = SetText("LBL", v.label)) != kLinkOk) return Fail(result, 87);
+  result = SetText("LBL", v.label);
   Wait(WriteGap());
+  if (result != kLinkOk) return Fail(result, 87);
   if ((result = SendSetting("ANC", v.emissivityControl, 78)) != kLinkOk) return result;
   if ((result = SendSetting("UAP", v.userCalibration, 83)) != kLinkOk) return result;
   if (typeClass == kTypeRatio) {
-    if ((result = SetODM(v.driveMode)) != kLinkOk) return result;
+    result = SetODM(v.driveMode);
     Wait(WriteGap());
+    if (result != kLinkOk) return result;
   }
   return kLinkOk;
 }

@@ -68,12 +68,7 @@ class WriteConfigRig {
 };
 
 // The full write of a ratio thermometer with the peak picker: every frame and every wait.
-class WriteConfigSequence : public ::testing::TestWithParam<LinkMode> {};
-
-TEST_P(WriteConfigSequence, SendsEveryValueInItsOrderWithItsGaps) {
-  WriteConfigRig w(kTypeRatio, GetParam());
-  ASSERT_EQ(Config{}.WriteTo(w.rig.Link()), kLinkOk);
-  Expect e = w.Expected();
+Expect FullRatioWrite(Expect e) {
   e.Read("IFO 1").WriteGap().WriteGap();
   e.SetInt("IRU", 0).WriteGap().SetInt("ANC", 0).SetInt("NGR", 1000).WriteGap();
   e.SetInt("TFN", 2).WriteGap().SetInt("TFN", 2).WriteGap();
@@ -86,7 +81,15 @@ TEST_P(WriteConfigSequence, SendsEveryValueInItsOrderWithItsGaps) {
   e.SetInt("OPT", 1).WriteGap().Wait(100);
   e.SetText("LBL", "Kiln 4").WriteGap();
   e.SetInt("ANC", 0).WriteGap().SetInt("UAP", 1010).WriteGap().SetInt("ODM", 1).WriteGap();
-  EXPECT_EQ(w.rig.Take(), e.Events());
+  return e;
+}
+
+class WriteConfigSequence : public ::testing::TestWithParam<LinkMode> {};
+
+TEST_P(WriteConfigSequence, SendsEveryValueInItsOrderWithItsGaps) {
+  WriteConfigRig w(kTypeRatio, GetParam());
+  ASSERT_EQ(Config{}.WriteTo(w.rig.Link()), kLinkOk);
+  EXPECT_EQ(w.rig.Take(), FullRatioWrite(w.Expected()).Events());
   EXPECT_FALSE(w.rig.Link().IsBusy());
 
   ASSERT_EQ(w.rig.Link().StoreToMemory(), kLinkOk);
@@ -322,6 +325,67 @@ TEST(WriteConfig, FailedFramesEndTheWriteWithTheirMessage) {
     }
     EXPECT_EQ(w.Frames().size(), c.framesWritten) << "frame " << c.frame;
     EXPECT_FALSE(w.rig.Link().IsBusy());
+  }
+}
+
+// A set that fails still has the gap the sequence puts between it and the check of its result;
+// only IRU and the emissivity are checked before their gap, and ANC has none. A frame whose
+// result is not examined leaves the sequence going without its own 100 ms.
+TEST(WriteConfig, FailedFramesStillWaitTheGapBeforeTheirCheck) {
+  struct Case {
+    int frame;  // as in FailedFramesEndTheWriteWithTheirMessage
+    std::vector<std::string> waitsAfter;
+  };
+  const std::vector<std::string> gap = {"wait 50"};
+  const Case cases[] = {
+      {0, gap},
+      {1, {}},
+      {2, {}},
+      {3, {}},
+      {5, gap},
+      {6, gap},
+      {7, gap},
+      {8, gap},
+      {9, gap},
+      {10, gap},
+      {11, gap},
+      {12, gap},
+      {13, gap},
+      {14, gap},
+      {15, gap},
+      {18, gap},
+      {19, gap},
+      {20, gap},
+      {21, {"wait 50", "wait 50"}},
+      {22, gap},
+      {23, gap},
+      {24, gap},
+  };
+  for (const Case& c : cases) {
+    WriteConfigRig w(kTypeRatio);
+    const std::vector<std::string> full = FullRatioWrite(w.Expected()).Events();
+    w.FailFrame(c.frame);
+    EXPECT_NE(Config{}.WriteTo(w.rig.Link()), kLinkOk) << "frame " << c.frame;
+    // The failed frame is not on the record; everything before it is.
+    int frames = 0;
+    const auto failed = std::find_if(full.begin(), full.end(), [&](const std::string& event) {
+      return event.starts_with("tx ") && frames++ == c.frame;
+    });
+    std::vector<std::string> expected(full.begin(), failed);
+    expected.insert(expected.end(), c.waitsAfter.begin(), c.waitsAfter.end());
+    EXPECT_EQ(w.rig.Take(), expected) << "frame " << c.frame;
+  }
+  for (const int unexamined : {4, 16, 17}) {
+    WriteConfigRig w(kTypeRatio);
+    std::vector<std::string> expected = FullRatioWrite(w.Expected()).Events();
+    w.FailFrame(unexamined);
+    EXPECT_EQ(Config{}.WriteTo(w.rig.Link()), kLinkOk) << "frame " << unexamined;
+    int frames = 0;
+    const auto failed = std::find_if(expected.begin(), expected.end(), [&](const std::string& e) {
+      return e.starts_with("tx ") && frames++ == unexamined;
+    });
+    expected.erase(failed, failed + 2);  // the frame and its 100 ms
+    EXPECT_EQ(w.rig.Take(), expected) << "frame " << unexamined;
   }
 }
 
