@@ -14,6 +14,7 @@
 #include "bench/SequencePlan.h"
 #include "link/CQRVSerialPort.h"
 #include "link/Information.h"
+#include "platform/Scaling.h"
 
 namespace zemra::bench {
 
@@ -72,7 +73,7 @@ WrittenConfiguration AsSent(const Configuration& c) {
   w.unit = c.record.fahrenheit != 0 ? 1 : 0;
   w.emissivityControl = c.emissivityControl;
   const double value = c.record.typeClass == kTypeRatio ? c.nonGreyness : c.emissivity;
-  w.emsOrNgr = static_cast<std::int32_t>(value * 1000.0);
+  w.emsOrNgr = RoundScaled(value, 1000.0);
   w.timeFunction = c.timeFunction;
   w.alarmLevel = c.alarmLevel;
   w.alarmMode = c.alarmMode;

@@ -2,6 +2,8 @@
 
 #include <numeric>
 
+#include "platform/Scaling.h"
+
 namespace zemra::bench {
 
 namespace {
@@ -89,9 +91,9 @@ void PlanTimeFunction(SequencePlan& plan, const TimeFuncData& tf) {
   } else if (tf.tfn == 2) {
     plan.SetInt("PPD", tf.ppd);
     plan.WriteGap();
-    plan.SetInt("PON", static_cast<std::int32_t>(tf.pon * 10.0));
+    plan.SetInt("PON", RoundScaled(tf.pon, 10.0));
     plan.WriteGap();
-    plan.SetInt("POF", static_cast<std::int32_t>(tf.pof * 10.0));
+    plan.SetInt("POF", RoundScaled(tf.pof, 10.0));
     plan.WriteGap();
     plan.SetInt("PPM", tf.ppm);
     plan.WriteGap();

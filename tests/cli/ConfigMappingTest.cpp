@@ -30,11 +30,11 @@ LinkConfiguration Sample(std::int32_t typeClass) {
 }
 
 TEST(ConfigMapping, aConnectedSaveOfARatioThermometerIsTheWindowsFile) {
-  // The field shows 1.001, whose double times 1000 lies just below 1001: the window's files
-  // hold 1000 for it, and so do these.
+  // The field shows 1.001, whose double times 1000 lies just below 1001: rounded, the file
+  // holds the 1001 the field shows.
   EXPECT_EQ(ComposeConnectedConfigFile(Sample(kTypeRatio)),
             "[start]\r\n[Configuration information]\r\nLBL Furnace 2\r\nIRT 7\r\nIRU 0\r\n"
-            "NGR 1000\r\nTFN 2\r\nPPM 1\r\nPPT 750\r\nPON 25\r\nPOF 7\r\nPPD 3\r\n"
+            "NGR 1001\r\nTFN 2\r\nPPM 1\r\nPPT 750\r\nPON 25\r\nPOF 7\r\nPPD 3\r\n"
             "A1L 800\r\nA1M 0\r\nA1C 1\r\nA2L 1700\r\nA2M 1\r\nA2C 0\r\n"
             "OMX 1800\r\nOMN 700\r\nOPT 1\r\nANC 0\r\nUAP 1010\r\n[end]\r\n\r\n");
 }
@@ -44,7 +44,7 @@ TEST(ConfigMapping, theEmissivityLineFollowsTheKind) {
     std::int32_t typeClass;
     std::string line;
   } rows[] = {{kTypeSingleWavelength, "EMS 950\r\n"},
-              {kTypeRatio, "NGR 1000\r\n"},
+              {kTypeRatio, "NGR 1001\r\n"},
               {kTypeNeither, ""},
               {kTypeUnknown, ""}};
   for (const auto& row : rows) {
@@ -56,14 +56,14 @@ TEST(ConfigMapping, theEmissivityLineFollowsTheKind) {
 }
 
 TEST(ConfigMapping, decimalsAreStoredAsThePanelShowsThem) {
-  // A value read (n / 1000) is stored from the digits the field shows, so one whose binary
-  // value lies just below them (0.95 is 0.94999...) keeps its n; the shown digits times 1000
-  // are then truncated as the window truncates them.
+  // A value read (n / 1000) is stored from the digits the field shows, and the shown digits
+  // times 1000 are rounded, so every n read comes back as n, even where the binary value lies
+  // just below the digits (0.95 is 0.94999..., 1.001 is 1.000999...).
   const struct {
     int read;
     int stored;
   } emissivities[] = {{100, 100},   {949, 949},   {950, 950},   {951, 951},   {999, 999},
-                      {1000, 1000}, {1001, 1000}, {1003, 1002}, {1024, 1024}, {1250, 1250}};
+                      {1000, 1000}, {1001, 1001}, {1003, 1003}, {1024, 1024}, {1250, 1250}};
   for (const auto& row : emissivities) {
     LinkConfiguration c = Sample(kTypeSingleWavelength);
     c.emissivity = row.read / 1000.0;

@@ -70,7 +70,7 @@ class WriteConfigRig {
 // The full write of a ratio thermometer with the peak picker: every frame and every wait.
 Expect FullRatioWrite(Expect e) {
   e.Read("IFO 1").WriteGap().WriteGap();
-  e.SetInt("IRU", 0).WriteGap().SetInt("ANC", 0).SetInt("NGR", 1000).WriteGap();
+  e.SetInt("IRU", 0).WriteGap().SetInt("ANC", 0).SetInt("NGR", 1001).WriteGap();
   e.SetInt("TFN", 2).WriteGap().SetInt("TFN", 2).WriteGap();
   e.SetInt("PPD", 4).WriteGap().SetInt("PON", 25).WriteGap().SetInt("POF", 3).WriteGap();
   e.SetInt("PPM", 1).WriteGap().SetInt("PPT", 650).WriteGap();
@@ -420,6 +420,32 @@ TEST(WriteConfig, LabelGoesOutAsItsLastFifteenPrintableCharacters) {
     for (const test::Bytes& frame : frames) {
       EXPECT_EQ(std::count(frame.begin() + 2, frame.end(), kEtx), 1);
     }
+  }
+}
+
+// The decimal values go out as the nearest integer of their scaled value: 2.3 x 10 is
+// 22.99... in binary and still sends 23.
+TEST(WriteConfig, ScaledValuesAreRoundedToTheNearestInteger) {
+  for (const int typeClass : {kTypeSingleWavelength, kTypeRatio}) {
+    WriteConfigRig w(typeClass);
+    Config config;
+    config.emissivity = 0.285;
+    config.nonGreyness = 1.001;
+    config.timeFunction.pon = 2.3;
+    config.timeFunction.pof = 0.7;
+    ASSERT_EQ(config.WriteTo(w.rig.Link()), kLinkOk);
+    const std::vector<std::string> frames = w.Frames();
+    const auto sent = [&](const std::string& mnemonic, std::int32_t value) {
+      return std::count(frames.begin(), frames.end(),
+                        FramesOf(w.Expected().SetInt(mnemonic, value).Events()).front());
+    };
+    if (typeClass == kTypeRatio) {
+      EXPECT_EQ(sent("NGR", 1001), 1);
+    } else {
+      EXPECT_EQ(sent("EMS", 285), 1);
+    }
+    EXPECT_EQ(sent("PON", 23), 1);
+    EXPECT_EQ(sent("POF", 7), 1);
   }
 }
 
