@@ -51,7 +51,13 @@ LoadedFile LoadConfigValues(const std::string& path) {
 
 std::string Shown(const std::string& key, const std::optional<std::string>& value) {
   if (!value) return "(none)";
-  return key == "LBL" ? "\"" + DisplayText(*value) + "\"" : *value;
+  if (key != "LBL") return *value;
+  // Appended rather than "\"" + text: GCC 12 at -O3 warns (-Wrestrict) on a literal put in
+  // front of a temporary string.
+  std::string quoted = "\"";
+  quoted += DisplayText(*value);
+  quoted += '"';
+  return quoted;
 }
 
 void PrintDifferences(const std::vector<ConfigDifference>& differences, std::string_view other,

@@ -22,8 +22,13 @@ constexpr std::uint32_t kLiveReadWait = 5;
 
 constexpr int kNoMessage = 0;
 
+// Appended piece by piece: GCC 12 at -O3 takes "A" + std::to_string(...) for an overlapping
+// copy and warns (-Wrestrict) where there is none.
 std::string AlarmMnemonic(int alarm, char kind) {
-  return "A" + std::to_string(alarm) + kind;
+  std::string mnemonic = "A";
+  mnemonic += std::to_string(alarm);
+  mnemonic += kind;
+  return mnemonic;
 }
 
 }  // namespace

@@ -8,11 +8,19 @@
 namespace zemra::cli {
 namespace {
 
+// The fields are plain texts here, made into LinkErrorFields in the test: GCC 12 at -O3 takes
+// the strings of a table of nested aggregates for uninitialised ones (-Wmaybe-uninitialized).
+struct Fields {
+  int lastErrorMessage;
+  int replyErrorMessage;
+  const char* systemErrorText;
+};
+
 struct Row {
   int result;
-  LinkErrorFields fields;
+  Fields fields;
   RangeLimits limits;
-  std::string message;
+  const char* message;
   int exit;
 };
 
@@ -20,11 +28,15 @@ void PrintTo(const Row& row, std::ostream* os) {
   *os << "result " << row.result << ", message " << row.fields.lastErrorMessage;
 }
 
+LinkErrorFields ErrorFields(const Fields& f) {
+  return {f.lastErrorMessage, f.replyErrorMessage, f.systemErrorText};
+}
+
 class LinkErrorMessages : public testing::TestWithParam<Row> {};
 
 TEST_P(LinkErrorMessages, areComposedAsTheWindowComposesThem) {
   const Row& row = GetParam();
-  EXPECT_EQ(LinkErrorMessage(row.result, row.fields, row.limits), row.message);
+  EXPECT_EQ(LinkErrorMessage(row.result, ErrorFields(row.fields), row.limits), row.message);
   EXPECT_EQ(ExitForLinkResult(row.result), row.exit);
 }
 
