@@ -9,6 +9,7 @@
 #include "link/Frames.h"
 #include "link/ParameterTypes.h"
 #include "link/SerialPort.h"
+#include "link/Transport.h"
 #include "net/CLWSocket.h"
 #include "platform/Clock.h"
 
@@ -16,7 +17,8 @@ namespace zemra {
 
 // The instrument link: the one object through which the program talks to a thermometer, over
 // the serial line it inherits from SerialPort or, in Ethernet mode, over TCP port 2101 through a
-// CLWSocket that it creates on the first Ethernet Open and keeps.
+// CLWSocket that it creates on the first Ethernet Open and keeps. Open picks the transport
+// (link/Transport.h); every exchange after it goes through that one table of operations.
 //
 // Every exchange is synchronous and costs the protocol's fixed waits, which go through the
 // clock handed in. Operations return a result code (kLinkOk, kLinkIoFailed, kLinkErrorReply,
@@ -46,7 +48,7 @@ class CQRVSerialPort : public SerialPort {
   static std::vector<double> GetDecayRates();
 
   bool IsBusy() const { return m_busy; }
-  bool IsEthernet() const { return m_ethernet; }
+  bool IsEthernet() const { return m_transport == m_ethernetTransport.get(); }
   std::int32_t BaudIndex() const { return m_baudIndex; }
   const std::string& IpAddress() const { return m_ipAddress; }
   // Null until the first Ethernet Open; the window takes its events from it.
@@ -120,8 +122,6 @@ class CQRVSerialPort : public SerialPort {
   int OpenEthernet(bool wasEthernet);
   int OpenSerial();
   void PrepareExchange();
-  int SendFrame(const Frame& frame);
-  int ReceiveInto(int maxReplyLength);
   int Fail(int result, int message);
 
   int ReadReply(const char* mnemonic, int maxReplyLength, int message, std::string& reply,
@@ -142,12 +142,15 @@ class CQRVSerialPort : public SerialPort {
   Clock& m_clock;
   EventPoster m_poster;
   std::unique_ptr<CLWSocket> m_client;
+  SerialTransport m_serialTransport{*this};
+  // Made with the client, on the first Ethernet Open.
+  std::unique_ptr<EthernetTransport> m_ethernetTransport;
+  LinkTransport* m_transport = &m_serialTransport;
   std::array<std::uint8_t, kReplyBufferSize> m_replyBuffer{};
   std::string m_terminator = "\r";
   std::string m_lineEnd = "\r\n";
   std::string m_addressPrefix;
   std::int32_t m_baudIndex = 0;
-  bool m_ethernet = false;
   std::string m_ipAddress;
   bool m_busy = false;
 };

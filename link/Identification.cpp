@@ -13,7 +13,7 @@ constexpr int kMsgShortInformation = 165;
 }  // namespace
 
 std::uint32_t CQRVSerialPort::ReadGap() const {
-  return m_ethernet ? 5 : 50;
+  return m_transport->Timings().readGap;
 }
 
 int CQRVSerialPort::ReadInformationText(std::string& text) {

@@ -10,8 +10,6 @@ namespace {
 // Maximum reply lengths asked for.
 constexpr int kShortReply = 9;
 constexpr int kLabelReply = 32;
-constexpr int kOmxSerialReply = 8;
-constexpr int kOmxEthernetReply = 30;
 constexpr int kTemperatureReply = 17;
 constexpr int kInternalReply = 8;
 constexpr int kFlagsReply = 16;
@@ -116,7 +114,7 @@ int CQRVSerialPort::ReadAlarmContact(int alarm, std::int32_t& contact) {
 }
 
 int CQRVSerialPort::ReadOMX(std::int32_t& value) {
-  return ReadInt("OMX", m_ethernet ? kOmxEthernetReply : kOmxSerialReply, 156, value);
+  return ReadInt("OMX", m_transport->Timings().omxReplyLength, 156, value);
 }
 int CQRVSerialPort::ReadOMN(std::int32_t& value) {
   return ReadInt("OMN", kShortReply, 151, value);

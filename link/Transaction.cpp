@@ -13,10 +13,8 @@ constexpr std::array<std::int32_t, 5> kBaudRates = {9600, 19200, 38400, 57600, 1
 // The thermometer's Ethernet interface always listens here; the IpPort setting is only shown.
 constexpr std::uint16_t kEthernetPort = 2101;
 
-// Fixed waits of the protocol, in milliseconds. The thermometer needs them to answer or to act
-// on a frame; they must never be shortened.
-constexpr std::uint32_t kSerialReplyWait = 100;
-constexpr std::uint32_t kEthernetReplyWait = 50;
+// Fixed waits of the protocol, in milliseconds, the same over either transport. The thermometer
+// needs them to answer or to act on a frame; they must never be shortened.
 constexpr std::uint32_t kSetIntWait = 100;
 constexpr std::uint32_t kSetTextWait = 50;
 constexpr std::uint32_t kProbeWait = 50;
@@ -47,12 +45,12 @@ CQRVSerialPort::CQRVSerialPort(EventPoster poster, Clock& clock,
 CQRVSerialPort::~CQRVSerialPort() {
   // In Ethernet mode the open flag stands for the TCP connection; there is no serial port
   // for the base class to close.
-  if (m_ethernet) m_open = false;
+  if (IsEthernet()) m_open = false;
 }
 
 int CQRVSerialPort::Open(std::uint16_t port, std::int32_t address, std::int32_t baudIndex,
                          bool ethernet, const std::string& ipAddress) {
-  const bool wasEthernet = m_ethernet;
+  const bool wasEthernet = IsEthernet();
   m_baudIndex = baudIndex;
   // An index outside the table leaves the line speed as it was rather than reading past the
   // table; a serial Open then refuses below, before the port is touched.
@@ -60,10 +58,10 @@ int CQRVSerialPort::Open(std::uint16_t port, std::int32_t address, std::int32_t 
   m_terminator = std::string(1, static_cast<char>(kEtx));
   m_addressPrefix = AddressPrefix(address);
   m_portNumber = port;
-  m_ethernet = ethernet;
   m_ipAddress = ipAddress;
 
   if (ethernet) return OpenEthernet(wasEthernet);
+  m_transport = &m_serialTransport;
   // Over Ethernet the open flag stood for the TCP connection, not for a port.
   if (wasEthernet) m_open = false;
   if (!IsBaudIndex(baudIndex)) return Fail(kLinkOutOfRange, kMsgBaudIndexRange);
@@ -75,9 +73,11 @@ int CQRVSerialPort::OpenEthernet(bool wasEthernet) {
   if (!wasEthernet && m_open) ClosePort();
   if (!m_client) {
     m_client = std::make_unique<CLWSocket>(m_poster, kSocketEventCommand, m_clock);
+    m_ethernetTransport = std::make_unique<EthernetTransport>(*m_client);
   } else {
     m_client->Close();
   }
+  m_transport = m_ethernetTransport.get();
   m_client->Start();
   m_client->Connect(m_ipAddress, kEthernetPort);
   m_open = true;
@@ -103,52 +103,23 @@ int CQRVSerialPort::OpenSerial() {
 }
 
 int CQRVSerialPort::Close() {
-  // Over Ethernet the TCP connection stays up until the next Open replaces it.
-  const int result = m_ethernet ? kLinkOk : ClosePort();
+  const bool closed = m_transport->Close();
   m_open = false;
-  return result;
+  return closed ? kLinkOk : kLinkIoFailed;
 }
 
 void CQRVSerialPort::PrepareExchange() {
-  if (m_ethernet) {
-    m_replyBuffer.fill(0);
-    return;
-  }
-  // A failed purge has closed the port; the write that follows then fails.
-  if (PurgeInput() == 0 && PurgeOutput() == 0) m_replyBuffer.fill(0);
-}
-
-int CQRVSerialPort::SendFrame(const Frame& frame) {
-  const int size = static_cast<int>(frame.size());
-  if (m_ethernet) {
-    // The client reports its own failures through the reply that does not come.
-    m_client->Send(frame.data(), size);
-    return kLinkOk;
-  }
-  return WriteBytes(frame.data(), size) == -1 ? kLinkIoFailed : kLinkOk;
-}
-
-// Reads into the reply buffer; returns the count, 0 for nothing (serial) or no complete reply
-// (Ethernet), -1 on failure. A serial reply is followed by a zero byte, which the bound on
-// maxReplyLength leaves room for.
-int CQRVSerialPort::ReceiveInto(int maxReplyLength) {
-  if (m_ethernet) return m_client->ReceiveReply(m_replyBuffer.data(), maxReplyLength);
-  int count = ReadBytes(m_replyBuffer.data(), maxReplyLength);
-  if (count >= 1) {
-    count = std::min(count, maxReplyLength);
-    m_replyBuffer[static_cast<std::size_t>(count)] = 0;
-  }
-  return count;
+  if (m_transport->Prepare()) m_replyBuffer.fill(0);
 }
 
 int CQRVSerialPort::Transact(const std::string& command, std::string& reply, int maxReplyLength) {
   const int size = std::clamp(maxReplyLength, 1, kReplyBufferSize - 1);
   PrepareExchange();
-  if (SendFrame(BuildReadFrame(m_addressPrefix, command, m_terminator[0])) != kLinkOk) {
+  if (!m_transport->Send(BuildReadFrame(m_addressPrefix, command, m_terminator[0]))) {
     return kLinkIoFailed;
   }
-  Wait(m_ethernet ? kEthernetReplyWait : kSerialReplyWait);
-  const int count = ReceiveInto(size);
+  Wait(m_transport->Timings().replyWait);
+  const int count = m_transport->Receive(m_replyBuffer.data(), size);
   if (count < 0) return kLinkIoFailed;
 
   const std::size_t held =
@@ -165,7 +136,7 @@ int CQRVSerialPort::SetInt(const std::string& mnemonic, std::int32_t value) {
   PrepareExchange();
   const Frame frame =
       BuildSetFrame(m_addressPrefix, FormatSetInt(mnemonic, value), m_terminator[0]);
-  if (SendFrame(frame) != kLinkOk) return kLinkIoFailed;
+  if (!m_transport->Send(frame)) return kLinkIoFailed;
   Wait(kSetIntWait);
   return kLinkOk;
 }
@@ -174,24 +145,17 @@ int CQRVSerialPort::SetText(const std::string& mnemonic, const std::string& text
   PrepareExchange();
   const Frame frame =
       BuildSetFrame(m_addressPrefix, FormatSetText(mnemonic, text), m_terminator[0]);
-  const int sent = SendFrame(frame);
+  const bool sent = m_transport->Send(frame);
   Wait(kSetTextWait);
-  return sent;
+  return sent ? kLinkOk : kLinkIoFailed;
 }
 
+// Whether the probe frame went out is not asked: an answer tells.
 bool CQRVSerialPort::Probe() {
-  SendFrame(BuildProbeFrame(m_addressPrefix, m_terminator[0]));
+  m_transport->Send(BuildProbeFrame(m_addressPrefix, m_terminator[0]));
   Wait(kProbeWait);
   m_replyBuffer.fill(0);
-  const int count = m_ethernet ? m_client->ReceiveReply(m_replyBuffer.data(), kReplyBufferSize)
-                               : ReadBytes(m_replyBuffer.data(), kReplyBufferSize);
-  if (count > 0) {
-    return ProbeAnswered(m_replyBuffer.data(), std::min<std::size_t>(count, kReplyBufferSize));
-  }
-  // Over Ethernet, 0 means bytes came but no ETX ended them; they still count. The client
-  // zero-filled the buffer, so whatever it holds was received.
-  if (m_ethernet && count == 0) return ProbeAnswered(m_replyBuffer.data(), m_replyBuffer.size());
-  return false;
+  return m_transport->ReceiveProbeAnswer(m_replyBuffer.data());
 }
 
 void CQRVSerialPort::Wait(std::uint32_t milliseconds) {

@@ -40,7 +40,7 @@ constexpr std::uint32_t kBeforeLabelWait = 100;
 }  // namespace
 
 std::uint32_t CQRVSerialPort::WriteGap() const {
-  return m_ethernet ? 20 : 50;
+  return m_transport->Timings().writeGap;
 }
 
 // The gap is waited out before the result is looked at, failed or not: the unit may have taken
