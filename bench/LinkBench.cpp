@@ -14,7 +14,6 @@
 #include "bench/SequencePlan.h"
 #include "link/CQRVSerialPort.h"
 #include "link/Information.h"
-#include "platform/Scaling.h"
 
 namespace zemra::bench {
 
@@ -39,49 +38,15 @@ struct Events {
   int count = 0;
 };
 
-// Everything ReadConfiguration fills, kept to be written back.
-struct Configuration {
-  std::string label;
-  Thermometer record;
-  double emissivity = 0;
-  std::int32_t emissivityControl = 0;
-  double nonGreyness = 0;
-  TimeFuncData timeFunction;
-  AlarmLevel alarmLevel;
-  AlarmMode alarmMode;
-  AlarmContacts alarmContacts;
-  OutputData output;
-  std::int32_t userCalibration = 1000;
-  std::int32_t driveMode = 0;
-  std::int32_t unitAddress = 0;
-};
-
 // The configuration that was read, changed so that the write sends the most frames a write
 // can (the peak picker's five settings) and passes every range check of this thermometer.
-Configuration LongestWrite(Configuration c) {
-  const std::int32_t low = c.record.rangeLow;
-  const std::int32_t high = c.record.rangeHigh;
+Configuration LongestWrite(Configuration c, const Thermometer& record) {
+  const std::int32_t low = record.rangeLow;
+  const std::int32_t high = record.rangeHigh;
   c.timeFunction = TimeFuncData{2, 0, low + (high - low) / 2, 3, 1.0, 2.0, 1};
   for (std::int32_t& level : c.alarmLevel.value) level = std::clamp(level, low, high);
   for (std::int32_t& mode : c.alarmMode.value) mode = std::clamp(mode, 0, 1);
   return c;
-}
-
-WrittenConfiguration AsSent(const Configuration& c) {
-  WrittenConfiguration w;
-  w.label = c.label.size() > 15 ? c.label.substr(c.label.size() - 15) : c.label;
-  w.unit = c.record.fahrenheit != 0 ? 1 : 0;
-  w.emissivityControl = c.emissivityControl;
-  const double value = c.record.typeClass == kTypeRatio ? c.nonGreyness : c.emissivity;
-  w.emsOrNgr = RoundScaled(value, 1000.0);
-  w.timeFunction = c.timeFunction;
-  w.alarmLevel = c.alarmLevel;
-  w.alarmMode = c.alarmMode;
-  w.alarmContacts = c.alarmContacts;
-  w.output = c.output;
-  w.userCalibration = c.userCalibration;
-  w.odmValue = c.driveMode == 0 ? 1 : 0;
-  return w;
 }
 
 class Bench {
@@ -92,7 +57,7 @@ class Bench {
   void Print(std::FILE* out) const;
 
  private:
-  int ReadConfiguration(Configuration& c);
+  int ReadConfiguration(Configuration& c, Thermometer& record);
   int WriteAndStore(const Configuration& c);
   int QuickPoll();
   int FullPoll();
@@ -106,6 +71,7 @@ class Bench {
   std::shared_ptr<Events> events_ = std::make_shared<Events>();
   std::unique_ptr<CQRVSerialPort> link_;
   Configuration config_;
+  Thermometer record_;
   bool configKnown_ = false;
   Figures read_, write_, quick_, full_;
 };
@@ -185,18 +151,15 @@ bool Bench::Measure(Figures& figures, const std::function<SequencePlan()>& makeP
   return true;
 }
 
-int Bench::ReadConfiguration(Configuration& c) {
-  return link_->ReadConfiguration(c.label, c.record, c.emissivity, c.emissivityControl,
-                                  c.nonGreyness, c.timeFunction, c.alarmLevel, c.alarmMode,
-                                  c.alarmContacts, c.output, c.userCalibration, c.driveMode,
-                                  c.unitAddress);
+// The unit is taken from the information record, as the window takes it after a read.
+int Bench::ReadConfiguration(Configuration& c, Thermometer& record) {
+  const int result = link_->ReadConfiguration(c, record);
+  if (result == kLinkOk) c.units = record.fahrenheit != 0 ? 1 : 0;
+  return result;
 }
 
 int Bench::WriteAndStore(const Configuration& c) {
-  const int written = link_->WriteConfiguration(
-      c.label, c.record.fahrenheit != 0 ? 1 : 0, c.emissivity, c.emissivityControl, c.nonGreyness,
-      c.timeFunction, c.alarmLevel, c.alarmMode, c.alarmContacts, c.output, c.userCalibration,
-      c.driveMode);
+  const int written = link_->WriteConfiguration(c);
   return written != kLinkOk ? written : link_->StoreToMemory();
 }
 
@@ -250,23 +213,25 @@ bool Bench::RunRound() {
   const bool ethernet = target_.ethernet;
   // The plans need the thermometer's type, which a first read learns; it also warms up.
   if (!configKnown_) {
-    if (ReadConfiguration(config_) != kLinkOk) return false;
+    if (ReadConfiguration(config_, record_) != kLinkOk) return false;
     configKnown_ = true;
   }
   Configuration read = config_;
+  Thermometer readRecord = record_;
   // The read's own information decides which of its steps run.
-  const auto readPlan = [&] { return ReadConfigurationPlan(ethernet, read.record.typeClass); };
-  bool ok = Measure(read_, readPlan, [&] { return ReadConfiguration(read); });
+  const auto readPlan = [&] { return ReadConfigurationPlan(ethernet, readRecord.typeClass); };
+  bool ok = Measure(read_, readPlan, [&] { return ReadConfiguration(read, readRecord); });
   if (ok) {
     // A reply cut short loses the information's end marker, and with it the type and range.
     const bool parsed =
-        read.record.typeClass != kTypeUnknown && read.record.rangeHigh > read.record.rangeLow;
+        readRecord.typeClass != kTypeUnknown && readRecord.rangeHigh > readRecord.rangeLow;
     read_.Add("information_parsed", parsed ? 1 : 0, Figures::Reduce::kMinimum);
     config_ = read;
+    record_ = readRecord;
   }
-  const int typeClass = config_.record.typeClass;
-  const Configuration written = LongestWrite(config_);
-  const auto writePlan = [&] { return WriteAndStorePlan(ethernet, typeClass, AsSent(written)); };
+  const int typeClass = record_.typeClass;
+  const Configuration written = LongestWrite(config_, record_);
+  const auto writePlan = [&] { return WriteAndStorePlan(ethernet, typeClass, written); };
   ok = Measure(write_, writePlan, [&] { return WriteAndStore(written); }) && ok;
   const bool liveEmissivity = config_.emissivityControl == 1;
   const auto quickPlan = [&] { return QuickPollPlan(ethernet, typeClass, liveEmissivity); };

@@ -20,6 +20,11 @@ constexpr std::uint32_t kMemoryStore = 1000;
 // STX and the address byte lead every frame; ETX ends it.
 constexpr std::size_t kFrameOverhead = 3;
 
+// The label as the frame carries it: its last 15 characters.
+std::string LastFifteen(const std::string& label) {
+  return label.size() > 15 ? label.substr(label.size() - 15) : label;
+}
+
 // Alarm 1 or 2: "A1L", "A2M" and so on.
 std::string AlarmMnemonic(int alarm, char kind) {
   return {'A', static_cast<char>('0' + alarm), kind};
@@ -102,7 +107,7 @@ void PlanTimeFunction(SequencePlan& plan, const TimeFuncData& tf) {
   }
 }
 
-void PlanAlarms(SequencePlan& plan, const WrittenConfiguration& v) {
+void PlanAlarms(SequencePlan& plan, const Configuration& v) {
   for (int alarm = 1; alarm <= 2; ++alarm) {
     const int i = alarm - 1;
     plan.SetInt(AlarmMnemonic(alarm, 'M'), v.alarmMode.value[i]);
@@ -118,17 +123,17 @@ void PlanAlarms(SequencePlan& plan, const WrittenConfiguration& v) {
 
 }  // namespace
 
-SequencePlan WriteAndStorePlan(bool ethernet, int typeClass, const WrittenConfiguration& v) {
+SequencePlan WriteAndStorePlan(bool ethernet, int typeClass, const Configuration& v) {
   SequencePlan plan(ethernet);
   plan.Read("IFO 1");
   plan.WriteGap();
   plan.WriteGap();  // after the information is parsed
-  plan.SetInt("IRU", v.unit);
+  plan.SetInt("IRU", v.units);
   plan.WriteGap();
   plan.SetInt("ANC", v.emissivityControl);  // no gap follows this one
-  if (typeClass == kTypeRatio) plan.SetInt("NGR", v.emsOrNgr);
+  if (typeClass == kTypeRatio) plan.SetInt("NGR", RoundScaled(v.nonGreyness, 1000.0));
   if (typeClass == kTypeSingleWavelength && v.emissivityControl == 0) {
-    plan.SetInt("EMS", v.emsOrNgr);
+    plan.SetInt("EMS", RoundScaled(v.emissivity, 1000.0));
   }
   plan.WriteGap();
   PlanTimeFunction(plan, v.timeFunction);
@@ -142,14 +147,14 @@ SequencePlan WriteAndStorePlan(bool ethernet, int typeClass, const WrittenConfig
   plan.SetInt("OPT", v.output.opt);
   plan.WriteGap();
   plan.Pause(kBeforeLabel);
-  plan.SetText("LBL", v.label);
+  plan.SetText("LBL", LastFifteen(v.label));
   plan.WriteGap();
   plan.SetInt("ANC", v.emissivityControl);
   plan.WriteGap();
   plan.SetInt("UAP", v.userCalibration);
   plan.WriteGap();
   if (typeClass == kTypeRatio) {
-    plan.SetInt("ODM", v.odmValue);
+    plan.SetInt("ODM", v.driveMode == 0 ? 1 : 0);
     plan.WriteGap();
   }
   plan.SetText("MEM", "3958");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "link/Configuration.h"
 #include "link/Frames.h"
 #include "link/ParameterTypes.h"
 #include "link/SerialPort.h"
@@ -103,22 +104,14 @@ class CQRVSerialPort : public SerialPort {
            std::int32_t& internalTemperature);
 
   // --- Whole configuration (ReadConfiguration.cpp, WriteConfiguration.cpp) ---
-  int ReadConfiguration(std::string& label, Thermometer& thermometer, double& emissivity,
-                        std::int32_t& emissivityControl, double& nonGreyness,
-                        TimeFuncData& timeFuncData, AlarmLevel& alarmLevel, AlarmMode& alarmMode,
-                        AlarmContacts& alarmContacts, OutputData& outputData,
-                        std::int32_t& userCalibration, std::int32_t& driveMode,
-                        std::int32_t& unitAddress);
-  int WriteConfiguration(const std::string& label, std::int32_t unit, double emissivity,
-                         std::int32_t emissivityControl, double nonGreyness,
-                         TimeFuncData timeFuncData, const AlarmLevel& alarmLevel,
-                         const AlarmMode& alarmMode, const AlarmContacts& alarmContacts,
-                         OutputData outputData, std::int32_t userCalibration,
-                         std::int32_t driveMode);
+  // Reads every value of `config` but `units`, and the information record into `thermometer`.
+  // A read that fails ends the sequence: the values before it hold what was read, the values
+  // after it what the caller had, so the caller passes in its own record.
+  int ReadConfiguration(Configuration& config, Thermometer& thermometer);
+  // Checks every value against the thermometer's range before the first frame, then sends them.
+  int WriteConfiguration(const Configuration& config);
 
  private:
-  struct ConfigurationValues;
-
   int OpenEthernet(bool wasEthernet);
   int OpenSerial();
   void PrepareExchange();
@@ -134,10 +127,10 @@ class CQRVSerialPort : public SerialPort {
   std::uint32_t WriteGap() const;
   int SendSet(const std::string& mnemonic, std::int32_t value, int message);
   int SendSetting(const std::string& mnemonic, std::int32_t value, int message);
-  int CheckRanges(const ConfigurationValues& values, const Thermometer& record);
-  int SendConfiguration(const ConfigurationValues& values, int typeClass);
+  int CheckRanges(const Configuration& config, const Thermometer& record);
+  int SendConfiguration(const Configuration& config, int typeClass);
   int SendTimeFunction(const TimeFuncData& timeFunction);
-  int SendAlarms(const ConfigurationValues& values);
+  int SendAlarms(const Configuration& config);
 
   Clock& m_clock;
   EventPoster m_poster;

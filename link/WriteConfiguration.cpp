@@ -6,21 +6,6 @@
 
 namespace zemra {
 
-struct CQRVSerialPort::ConfigurationValues {
-  std::string label;
-  std::int32_t unit;
-  double emissivity;
-  std::int32_t emissivityControl;
-  double nonGreyness;
-  TimeFuncData timeFunction;
-  AlarmLevel alarmLevel;
-  AlarmMode alarmMode;
-  AlarmContacts alarmContacts;
-  OutputData output;
-  std::int32_t userCalibration;
-  std::int32_t driveMode;
-};
-
 namespace {
 
 // Written so that a NaN is outside every range.
@@ -51,12 +36,7 @@ int CQRVSerialPort::SendSetting(const std::string& mnemonic, std::int32_t value,
   return result;
 }
 
-int CQRVSerialPort::WriteConfiguration(const std::string& label, std::int32_t unit,
-                                       double emissivity, std::int32_t emissivityControl,
-                                       double nonGreyness, TimeFuncData timeFuncData,
-                                       const AlarmLevel& alarmLevel, const AlarmMode& alarmMode,
-                                       const AlarmContacts& alarmContacts, OutputData outputData,
-                                       std::int32_t userCalibration, std::int32_t driveMode) {
+int CQRVSerialPort::WriteConfiguration(const Configuration& config) {
   // Shields ReadConfiguration and Poll for as long as this runs, whichever way it returns.
   struct BusyScope {
     bool& busy;
@@ -71,10 +51,8 @@ int CQRVSerialPort::WriteConfiguration(const std::string& label, std::int32_t un
   const Thermometer record = ParseInformation(information);
   Wait(WriteGap());
 
-  const ConfigurationValues values{
-      LabelForFrame(label), unit,         emissivity,      emissivityControl,
-      nonGreyness,          timeFuncData, alarmLevel,      alarmMode,
-      alarmContacts,        outputData,   userCalibration, driveMode};
+  Configuration values = config;
+  values.label = LabelForFrame(config.label);
   const int checked = CheckRanges(values, record);
   if (checked != kLinkOk) return checked;
   return SendConfiguration(values, record.typeClass);
@@ -82,7 +60,7 @@ int CQRVSerialPort::WriteConfiguration(const std::string& label, std::int32_t un
 
 // Every value is checked before the first frame goes out, so that a refused configuration
 // leaves the thermometer exactly as it was.
-int CQRVSerialPort::CheckRanges(const ConfigurationValues& v, const Thermometer& record) {
+int CQRVSerialPort::CheckRanges(const Configuration& v, const Thermometer& record) {
   const std::int64_t low = record.rangeLow;
   const std::int64_t high = record.rangeHigh;
   const TimeFuncData& tf = v.timeFunction;
@@ -110,7 +88,7 @@ int CQRVSerialPort::CheckRanges(const ConfigurationValues& v, const Thermometer&
   }
   if (!WithinInt(v.output.omn, low, high)) return Fail(kLinkOutOfRange, 150);
   if (!WithinInt(v.output.omx, low, high)) return Fail(kLinkOutOfRange, 155);
-  const std::int64_t minimumSpan = v.unit == 0 ? 50 : 90;
+  const std::int64_t minimumSpan = v.units == 0 ? 50 : 90;
   if (std::int64_t{v.output.omx} < std::int64_t{v.output.omn} + minimumSpan) {
     return Fail(kLinkOutOfRange, 200);
   }
@@ -118,8 +96,8 @@ int CQRVSerialPort::CheckRanges(const ConfigurationValues& v, const Thermometer&
   return kLinkOk;
 }
 
-int CQRVSerialPort::SendConfiguration(const ConfigurationValues& v, int typeClass) {
-  int result = SendSet("IRU", v.unit, 76);
+int CQRVSerialPort::SendConfiguration(const Configuration& v, int typeClass) {
+  int result = SendSet("IRU", v.units, 76);
   if (result != kLinkOk) return result;
   Wait(WriteGap());
   result = SetANC(v.emissivityControl);
@@ -173,7 +151,7 @@ int CQRVSerialPort::SendTimeFunction(const TimeFuncData& tf) {
   return SendSetting("PPT", tf.ppt, 112);
 }
 
-int CQRVSerialPort::SendAlarms(const ConfigurationValues& v) {
+int CQRVSerialPort::SendAlarms(const Configuration& v) {
   for (int alarm = 1; alarm <= 2; ++alarm) {
     const int i = alarm - 1;
     const std::string number = std::to_string(alarm);

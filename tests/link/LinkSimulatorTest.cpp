@@ -72,17 +72,20 @@ class SimulatorProcess {
 };
 
 // A configuration inside the simulated unit's range that differs from its factory settings.
-struct Written {
-  std::string label = "Kiln 4";
-  double nonGreyness = 1.05;
-  TimeFuncData timeFunction{1, 0, 0, 12, 0.0, 1.0, 5};
-  AlarmLevel level{{300, 900}};
-  AlarmMode mode{{1, 0}};
-  AlarmContacts contacts{{0, 1}};
-  OutputData output{250, 950, 1};
-  std::int32_t userCalibration = 1010;
-  std::int32_t driveMode = 0;
-};
+Configuration Written() {
+  Configuration c;
+  c.label = "Kiln 4";
+  c.emissivity = 0.95;
+  c.nonGreyness = 1.05;
+  c.timeFunction = {1, 0, 0, 12, 0.0, 1.0, 5};
+  c.alarmLevel = {{300, 900}};
+  c.alarmMode = {{1, 0}};
+  c.alarmContacts = {{0, 1}};
+  c.output = {250, 950, 1};
+  c.userCalibration = 1010;
+  c.driveMode = 0;
+  return c;
+}
 
 class LinkSimulator : public ::testing::TestWithParam<LinkMode> {
  protected:
@@ -131,29 +134,20 @@ TEST_P(LinkSimulator, ReadsAndWritesAWholeConfiguration) {
   ASSERT_EQ(link.ReadTSN(serial), kLinkOk);
   EXPECT_EQ(serial, 20123);
 
-  std::string label;
+  Configuration read;
+  read.emissivity = -1;
+  read.unitAddress = -1;
   Thermometer record;
-  double emissivity = -1, nonGreyness = -1;
-  std::int32_t control = -1, calibration = -1, driveMode = -1, unitAddress = -1;
-  TimeFuncData tf;
-  AlarmLevel level;
-  AlarmMode mode;
-  AlarmContacts contacts;
-  OutputData output;
-  ASSERT_EQ(link.ReadConfiguration(label, record, emissivity, control, nonGreyness, tf, level, mode,
-                                   contacts, output, calibration, driveMode, unitAddress),
-            kLinkOk);
-  EXPECT_EQ(label, "ZEMRA");
+  ASSERT_EQ(link.ReadConfiguration(read, record), kLinkOk);
+  EXPECT_EQ(read.label, "ZEMRA");
   EXPECT_EQ(record.typeClass, kTypeRatio);
   EXPECT_EQ(record.rangeLow, 200);
   EXPECT_EQ(record.rangeHigh, 1000);
-  EXPECT_EQ(unitAddress, 1);
-  EXPECT_EQ(emissivity, -1);  // a ratio thermometer has none
+  EXPECT_EQ(read.unitAddress, 1);
+  EXPECT_EQ(read.emissivity, -1);  // a ratio thermometer has none
 
-  const Written w;
-  ASSERT_EQ(link.WriteConfiguration(w.label, 0, 0.95, 0, w.nonGreyness, w.timeFunction, w.level,
-                                    w.mode, w.contacts, w.output, w.userCalibration, w.driveMode),
-            kLinkOk);
+  const Configuration w = Written();
+  ASSERT_EQ(link.WriteConfiguration(w), kLinkOk);
   ASSERT_EQ(link.StoreToMemory(), kLinkOk);
 
   std::string labelBack;

@@ -21,25 +21,20 @@ using test::LinkRig;
 using test::TableUnit;
 
 // A configuration as the window hands it over.
-struct Config {
-  std::string label = "Kiln 4";
-  std::int32_t unit = 0;
-  double emissivity = 0.95;
-  std::int32_t emissivityControl = 0;
-  double nonGreyness = 1.001;
-  TimeFuncData timeFunction{2, 1, 650, 4, 2.5, 0.3, 5};
-  AlarmLevel level{{300, 900}};
-  AlarmMode mode{{1, 3}};
-  AlarmContacts contacts{{0, 1}};
-  OutputData output{200, 1000, 1};
-  std::int32_t userCalibration = 1010;
-  std::int32_t driveMode = 0;
-
-  int WriteTo(CQRVSerialPort& link) const {
-    return link.WriteConfiguration(label, unit, emissivity, emissivityControl, nonGreyness,
-                                   timeFunction, level, mode, contacts, output, userCalibration,
-                                   driveMode);
+struct Config : Configuration {
+  Config() {
+    label = "Kiln 4";
+    emissivity = 0.95;
+    nonGreyness = 1.001;
+    timeFunction = {2, 1, 650, 4, 2.5, 0.3, 5};
+    alarmLevel = {{300, 900}};
+    alarmMode = {{1, 3}};
+    alarmContacts = {{0, 1}};
+    output = {200, 1000, 1};
+    userCalibration = 1010;
   }
+
+  int WriteTo(CQRVSerialPort& link) const { return link.WriteConfiguration(*this); }
 };
 
 class WriteConfigRig {
@@ -151,8 +146,8 @@ const ShapeCase kShapes[] = {
      kTypeNeither,
      [](Config& c) {
        c.timeFunction.tfn = 0;
-       c.mode = {{2, 4}};
-       c.level = {{200, 1000}};
+       c.alarmMode = {{2, 4}};
+       c.alarmLevel = {{200, 1000}};
      },
      {"IRU", "ANC", "TFN", "TFN", "A1M", "A1C", "A2M", "A2C", "OMX", "OMN", "OMX", "OMN", "OPT",
       "LBL", "ANC", "UAP"}},
@@ -160,7 +155,7 @@ const ShapeCase kShapes[] = {
      kTypeNeither,
      [](Config& c) {
        c.timeFunction.tfn = 0;
-       c.mode = {{0, 1}};
+       c.alarmMode = {{0, 1}};
      },
      {"IRU", "ANC", "TFN", "TFN", "A1M", "A1L", "A1C", "A2M", "A2L", "A2C", "OMX", "OMN", "OMX",
       "OMN", "OPT", "LBL", "ANC", "UAP"}},
@@ -234,11 +229,11 @@ const RangeCase kRanges[] = {
     {"PeakOffDelayNaN", kTypeNeither, [](Config& c) { c.timeFunction.pof = std::nan(""); }, 120},
     {"PeakValuesUncheckedWithoutPeakPicker", kTypeNeither,
      [](Config& c) { c.timeFunction = {3, 0, -9999, 99, -5, 50, 99}; }, 0},
-    {"AlarmOneLevel", kTypeNeither, [](Config& c) { c.level.value[0] = 199; }, 140},
-    {"AlarmTwoLevelEvenWithoutLevelMode", kTypeNeither, [](Config& c) { c.level.value[1] = 1001; },
-     140},
-    {"AlarmModeNegative", kTypeNeither, [](Config& c) { c.mode.value[0] = -1; }, 135},
-    {"AlarmModeTooHigh", kTypeNeither, [](Config& c) { c.mode.value[1] = 5; }, 135},
+    {"AlarmOneLevel", kTypeNeither, [](Config& c) { c.alarmLevel.value[0] = 199; }, 140},
+    {"AlarmTwoLevelEvenWithoutLevelMode", kTypeNeither,
+     [](Config& c) { c.alarmLevel.value[1] = 1001; }, 140},
+    {"AlarmModeNegative", kTypeNeither, [](Config& c) { c.alarmMode.value[0] = -1; }, 135},
+    {"AlarmModeTooHigh", kTypeNeither, [](Config& c) { c.alarmMode.value[1] = 5; }, 135},
     {"OutputMinimum", kTypeNeither, [](Config& c) { c.output.omn = 199; }, 150},
     {"OutputMaximum", kTypeNeither, [](Config& c) { c.output.omx = 1001; }, 155},
     {"CelsiusSpanFifty", kTypeNeither,
@@ -253,13 +248,13 @@ const RangeCase kRanges[] = {
      200},
     {"FahrenheitSpanNinety", kTypeNeither,
      [](Config& c) {
-       c.unit = 1;
+       c.units = 1;
        c.output = {400, 490, 0};
      },
      0},
     {"FahrenheitSpanEightyNine", kTypeNeither,
      [](Config& c) {
-       c.unit = 1;
+       c.units = 1;
        c.output = {400, 489, 0};
      },
      200},
@@ -464,16 +459,10 @@ TEST(WriteConfig, ReadSequencesStandAsideWhileItRuns) {
     double temperature = 0;
     EXPECT_TRUE(w.rig.Link().IsBusy());
     EXPECT_EQ(w.rig.Link().Poll(info, label, tfn, output, flags, temperature, internal), kLinkOk);
+    Configuration config;
     Thermometer record;
-    double e = 0, n = 0;
-    std::int32_t anc = 0, uap = 0, odm = 0, com = 0;
-    TimeFuncData tf;
-    AlarmLevel level;
-    AlarmMode mode;
-    AlarmContacts contacts;
-    EXPECT_EQ(w.rig.Link().ReadConfiguration(label, record, e, anc, n, tf, level, mode, contacts,
-                                             output, uap, odm, com),
-              kLinkOk);
+    EXPECT_EQ(w.rig.Link().ReadConfiguration(config, record), kLinkOk);
+    EXPECT_EQ(config, Configuration{});
     EXPECT_EQ(w.rig.line->Writes().size(), before);
     ++reentered;
     return unit(frame);
