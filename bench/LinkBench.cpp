@@ -57,13 +57,13 @@ class Bench {
   void Print(std::FILE* out) const;
 
  private:
-  int ReadConfiguration(Configuration& c, Thermometer& record);
-  int WriteAndStore(const Configuration& c);
-  int QuickPoll();
-  int FullPoll();
+  LinkResult ReadConfiguration(Configuration& c, Thermometer& record);
+  LinkResult WriteAndStore(const Configuration& c);
+  LinkResult QuickPoll();
+  LinkResult FullPoll();
   // `plan` is asked for after the run, so that it can follow what the run learnt.
   bool Measure(Figures& figures, const std::function<SequencePlan()>& plan,
-               const std::function<int()>& run);
+               const std::function<LinkResult()>& run);
 
   LinkTarget target_;
   CountingClock clock_;
@@ -99,11 +99,12 @@ bool Bench::Open(std::string& error) {
     error = "no such line speed: " + std::to_string(target_.baudRate);
     return false;
   }
-  const int opened =
+  const LinkResult opened =
       link_->Open(kPortNumber, kUnitAddress, baudIndex, target_.ethernet, target_.ipAddress);
   if (!target_.ethernet) {
-    if (opened != kLinkOk) error = "the serial open failed with " + std::to_string(opened);
-    return opened == kLinkOk;
+    if (opened != LinkResult::kOk)
+      error = "the serial open failed with " + std::to_string(ToCode(opened));
+    return opened == LinkResult::kOk;
   }
   std::unique_lock lock(events_->mutex);
   events_->posted.wait_for(lock, kConnectTimeout, [&] { return events_->count > 0; });
@@ -113,15 +114,15 @@ bool Bench::Open(std::string& error) {
 }
 
 bool Bench::Measure(Figures& figures, const std::function<SequencePlan()>& makePlan,
-                    const std::function<int()>& run) {
+                    const std::function<LinkResult()>& run) {
   clock_.Clear();
   *bytes_ = LineBytes{};
   const Stopwatch watch;
-  const int result = run();
+  const LinkResult result = run();
   const double wall = watch.WallMs();
   const double cpu = watch.CpuMs();
-  if (result != kLinkOk) {
-    figures.Add("result", result, Figures::Reduce::kMinimum);
+  if (result != LinkResult::kOk) {
+    figures.Add("result", ToCode(result), Figures::Reduce::kMinimum);
     return false;
   }
   const SequencePlan plan = makePlan();
@@ -152,46 +153,47 @@ bool Bench::Measure(Figures& figures, const std::function<SequencePlan()>& makeP
 }
 
 // The unit is taken from the information record, as the window takes it after a read.
-int Bench::ReadConfiguration(Configuration& c, Thermometer& record) {
-  const int result = link_->ReadConfiguration(c, record);
-  if (result == kLinkOk) c.units = record.fahrenheit != 0 ? 1 : 0;
+LinkResult Bench::ReadConfiguration(Configuration& c, Thermometer& record) {
+  const LinkResult result = link_->ReadConfiguration(c, record);
+  if (result == LinkResult::kOk) c.units = record.fahrenheit != 0 ? 1 : 0;
   return result;
 }
 
-int Bench::WriteAndStore(const Configuration& c) {
-  const int written = link_->WriteConfiguration(c);
-  return written != kLinkOk ? written : link_->StoreToMemory();
+LinkResult Bench::WriteAndStore(const Configuration& c) {
+  const LinkResult written = link_->WriteConfiguration(c);
+  return written != LinkResult::kOk ? written : link_->StoreToMemory();
 }
 
 // What the window exchanges on each of the ten polls between two full ones.
-int Bench::QuickPoll() {
+LinkResult Bench::QuickPoll() {
   double temperature = 0;
   std::int32_t internal = 0;
   std::int32_t control = 0;
   std::uint32_t flags = 0;
   bool laser = false;
-  int result = link_->ReadHTP(temperature);
-  if (result == kLinkOk) result = link_->ReadIAC(internal);
-  if (result == kLinkOk) result = link_->ReadANC(control);
+  LinkResult result = link_->ReadHTP(temperature);
+  if (result == LinkResult::kOk) result = link_->ReadIAC(internal);
+  if (result == LinkResult::kOk) result = link_->ReadANC(control);
   // The panel matches the thermometer here, so its emissivity control button follows ANC.
-  if (result == kLinkOk && control == 1) {
+  if (result == LinkResult::kOk && control == 1) {
     std::string text;
     result = link_->ReadInformationText(text);
     const int typeClass = ParseInformation(text).typeClass;
     double value = 0;
-    if (result == kLinkOk && typeClass == kTypeSingleWavelength) result = link_->ReadEMS(value);
-    if (result == kLinkOk && typeClass == kTypeRatio) result = link_->ReadNGR(value);
+    if (result == LinkResult::kOk && typeClass == kTypeSingleWavelength)
+      result = link_->ReadEMS(value);
+    if (result == LinkResult::kOk && typeClass == kTypeRatio) result = link_->ReadNGR(value);
   }
-  if (result == kLinkOk) result = link_->ReadFLG(flags);
-  if (result != kLinkOk) return result;
+  if (result == LinkResult::kOk) result = link_->ReadFLG(flags);
+  if (result != LinkResult::kOk) return result;
   // The window ignores failures of these two.
-  link_->ReadLSR(laser);
-  link_->ReadIAC(internal);
-  return kLinkOk;
+  Ignore(link_->ReadLSR(laser));
+  Ignore(link_->ReadIAC(internal));
+  return LinkResult::kOk;
 }
 
 // The window's full poll: the link's Poll, then the laser state and the internal temperature.
-int Bench::FullPoll() {
+LinkResult Bench::FullPoll() {
   std::string info;
   std::string label;
   std::int32_t timeFunction = 0;
@@ -200,11 +202,12 @@ int Bench::FullPoll() {
   double temperature = 0;
   std::int32_t internal = 0;
   bool laser = false;
-  const int result = link_->Poll(info, label, timeFunction, output, flags, temperature, internal);
-  if (result != kLinkOk) return result;
-  link_->ReadLSR(laser);
-  link_->ReadIAC(internal);
-  return kLinkOk;
+  const LinkResult result =
+      link_->Poll(info, label, timeFunction, output, flags, temperature, internal);
+  if (result != LinkResult::kOk) return result;
+  Ignore(link_->ReadLSR(laser));
+  Ignore(link_->ReadIAC(internal));
+  return LinkResult::kOk;
 }
 
 // One of each sequence. A failed sequence does not stop the others: what fails where is part
@@ -213,7 +216,7 @@ bool Bench::RunRound() {
   const bool ethernet = target_.ethernet;
   // The plans need the thermometer's type, which a first read learns; it also warms up.
   if (!configKnown_) {
-    if (ReadConfiguration(config_, record_) != kLinkOk) return false;
+    if (ReadConfiguration(config_, record_) != LinkResult::kOk) return false;
     configKnown_ = true;
   }
   Configuration read = config_;

@@ -71,8 +71,8 @@ void PrintDifferences(const std::vector<ConfigDifference>& differences, std::str
 // The thermometer's configuration, and its unit from the information record, as the window
 // takes it after a read.
 int ReadCurrent(Session& session, CommandIo& io, Configuration& config, Thermometer& thermometer) {
-  const int result = session.Link().ReadConfiguration(config, thermometer);
-  if (result != kLinkOk) return session.Fail(io, result);
+  const LinkResult result = session.Link().ReadConfiguration(config, thermometer);
+  if (result != LinkResult::kOk) return session.Fail(io, result);
   config.units = thermometer.fahrenheit;
   return kExitOk;
 }
@@ -142,10 +142,10 @@ int RunWriteConfig(const Invocation& inv, Session& session, CommandIo& io) {
   Thermometer thermometer;
   if (const int read = ReadCurrent(session, io, config, thermometer); read != kExitOk) return read;
   ApplyConfigValues(*file.values, config);
-  if (const int written = link.WriteConfiguration(config); written != kLinkOk) {
+  if (const LinkResult written = link.WriteConfiguration(config); written != LinkResult::kOk) {
     return session.Fail(io, written, LimitsFor(config, thermometer));
   }
-  if (const int stored = link.StoreToMemory(); stored != kLinkOk) {
+  if (const LinkResult stored = link.StoreToMemory(); stored != LinkResult::kOk) {
     return session.Fail(io, stored);
   }
   return inv.verify ? Verify(config, thermometer, session, io) : kExitOk;

@@ -22,8 +22,8 @@ namespace zemra {
 // (link/Transport.h); every exchange after it goes through that one table of operations.
 //
 // Every exchange is synchronous and costs the protocol's fixed waits, which go through the
-// clock handed in. Operations return a result code (kLinkOk, kLinkIoFailed, kLinkErrorReply,
-// kLinkOutOfRange, kLinkNoReply) and, on failure, leave a message number behind.
+// clock handed in. Operations return a LinkResult and, on failure, leave a message number
+// behind.
 class CQRVSerialPort : public SerialPort {
  public:
   // Production serial port; `poster` becomes the Ethernet client's owner.
@@ -33,15 +33,16 @@ class CQRVSerialPort : public SerialPort {
   ~CQRVSerialPort() override;
 
   // --- Connection and the command transaction (Transaction.cpp) ---
-  int Open(std::uint16_t port, std::int32_t address, std::int32_t baudIndex, bool ethernet,
-           const std::string& ipAddress);
-  int Close();
+  [[nodiscard]] LinkResult Open(std::uint16_t port, std::int32_t address, std::int32_t baudIndex,
+                                bool ethernet, const std::string& ipAddress);
+  [[nodiscard]] LinkResult Close();
   // Sends "RA" + command and reads at most maxReplyLength bytes of reply; `reply` receives the
   // text stripped of its frame.
-  int Transact(const std::string& command, std::string& reply, int maxReplyLength);
-  int SetInt(const std::string& mnemonic, std::int32_t value);
-  int SetText(const std::string& mnemonic, const std::string& text);
-  bool Probe();
+  [[nodiscard]] LinkResult Transact(const std::string& command, std::string& reply,
+                                    int maxReplyLength);
+  [[nodiscard]] LinkResult SetInt(const std::string& mnemonic, std::int32_t value);
+  [[nodiscard]] LinkResult SetText(const std::string& mnemonic, const std::string& text);
+  [[nodiscard]] bool Probe();
   void Wait(std::uint32_t milliseconds);
 
   static std::vector<std::int32_t> GetBaudRates();
@@ -56,81 +57,82 @@ class CQRVSerialPort : public SerialPort {
   CLWSocket* EthernetClient() const { return m_client.get(); }
 
   // --- Single parameter reads (Parameters.cpp) ---
-  int ReadEMS(double& emissivity);
-  int ReadNGR(double& nonGreyness);
-  int ReadANC(std::int32_t& control);
-  int ReadLBL(std::string& label);
-  int ReadTFN(std::int32_t& value);
-  int ReadAVR(std::int32_t& value);
-  int ReadPPM(std::int32_t& value);
-  int ReadPPT(std::int32_t& value);
-  int ReadPPD(std::int32_t& value);
-  int ReadPON(double& value);
-  int ReadPOF(double& value);
-  int ReadAlarmLevel(int alarm, std::int32_t& level);
-  int ReadAlarmMode(int alarm, std::int32_t& mode);
-  int ReadAlarmContact(int alarm, std::int32_t& contact);
-  int ReadOMX(std::int32_t& value);
-  int ReadOMN(std::int32_t& value);
-  int ReadOPT(std::int32_t& value);
-  int ReadODM(std::int32_t& driveModeFlag);
-  int ReadUAP(std::int32_t& value);
-  int ReadCOM(std::int32_t& address);
-  int ReadHTP(double& temperature);
-  int ReadIAC(std::int32_t& internalTemperature);
-  int ReadFLG(std::uint32_t& flags);
-  int ReadLSR(bool& laserOn);
-  int ReadLPF(bool& laserFitted);
-  int ReadTSN(std::int32_t& serialNumber);
+  [[nodiscard]] LinkResult ReadEMS(double& emissivity);
+  [[nodiscard]] LinkResult ReadNGR(double& nonGreyness);
+  [[nodiscard]] LinkResult ReadANC(std::int32_t& control);
+  [[nodiscard]] LinkResult ReadLBL(std::string& label);
+  [[nodiscard]] LinkResult ReadTFN(std::int32_t& value);
+  [[nodiscard]] LinkResult ReadAVR(std::int32_t& value);
+  [[nodiscard]] LinkResult ReadPPM(std::int32_t& value);
+  [[nodiscard]] LinkResult ReadPPT(std::int32_t& value);
+  [[nodiscard]] LinkResult ReadPPD(std::int32_t& value);
+  [[nodiscard]] LinkResult ReadPON(double& value);
+  [[nodiscard]] LinkResult ReadPOF(double& value);
+  [[nodiscard]] LinkResult ReadAlarmLevel(int alarm, std::int32_t& level);
+  [[nodiscard]] LinkResult ReadAlarmMode(int alarm, std::int32_t& mode);
+  [[nodiscard]] LinkResult ReadAlarmContact(int alarm, std::int32_t& contact);
+  [[nodiscard]] LinkResult ReadOMX(std::int32_t& value);
+  [[nodiscard]] LinkResult ReadOMN(std::int32_t& value);
+  [[nodiscard]] LinkResult ReadOPT(std::int32_t& value);
+  [[nodiscard]] LinkResult ReadODM(std::int32_t& driveModeFlag);
+  [[nodiscard]] LinkResult ReadUAP(std::int32_t& value);
+  [[nodiscard]] LinkResult ReadCOM(std::int32_t& address);
+  [[nodiscard]] LinkResult ReadHTP(double& temperature);
+  [[nodiscard]] LinkResult ReadIAC(std::int32_t& internalTemperature);
+  [[nodiscard]] LinkResult ReadFLG(std::uint32_t& flags);
+  [[nodiscard]] LinkResult ReadLSR(bool& laserOn);
+  [[nodiscard]] LinkResult ReadLPF(bool& laserFitted);
+  [[nodiscard]] LinkResult ReadTSN(std::int32_t& serialNumber);
 
   // --- Single parameter sets (Settings.cpp) ---
-  int SetIRU(std::int32_t unit);
-  int SetANC(std::int32_t flag);
-  int SetEMS(double emissivity);
-  int SetNGR(double nonGreyness);
-  int SetODM(std::int32_t driveModeFlag);
-  int SetCOM(std::int32_t address);
-  int SetBRT(std::int32_t index);
-  int LaserOn();
-  int StoreToMemory();
+  [[nodiscard]] LinkResult SetIRU(std::int32_t unit);
+  [[nodiscard]] LinkResult SetANC(std::int32_t flag);
+  [[nodiscard]] LinkResult SetEMS(double emissivity);
+  [[nodiscard]] LinkResult SetNGR(double nonGreyness);
+  [[nodiscard]] LinkResult SetODM(std::int32_t driveModeFlag);
+  [[nodiscard]] LinkResult SetCOM(std::int32_t address);
+  [[nodiscard]] LinkResult SetBRT(std::int32_t index);
+  [[nodiscard]] LinkResult LaserOn();
+  [[nodiscard]] LinkResult StoreToMemory();
 
   // --- Identification (Identification.cpp) ---
-  int ReadInformationText(std::string& text);
-  int ReadInformation(Thermometer& record);
-  int ReadIdentityLine(std::string& line);
-  int ReadIFO0(std::string& text);
-  int Poll(std::string& infoText, std::string& label, std::int32_t& timeFunction,
-           OutputData& outputData, std::uint32_t& flags, double& temperature,
-           std::int32_t& internalTemperature);
+  [[nodiscard]] LinkResult ReadInformationText(std::string& text);
+  [[nodiscard]] LinkResult ReadInformation(Thermometer& record);
+  [[nodiscard]] LinkResult ReadIdentityLine(std::string& line);
+  [[nodiscard]] LinkResult ReadIFO0(std::string& text);
+  [[nodiscard]] LinkResult Poll(std::string& infoText, std::string& label,
+                                std::int32_t& timeFunction, OutputData& outputData,
+                                std::uint32_t& flags, double& temperature,
+                                std::int32_t& internalTemperature);
 
   // --- Whole configuration (ReadConfiguration.cpp, WriteConfiguration.cpp) ---
   // Reads every value of `config` but `units`, and the information record into `thermometer`.
   // A read that fails ends the sequence: the values before it hold what was read, the values
   // after it what the caller had, so the caller passes in its own record.
-  int ReadConfiguration(Configuration& config, Thermometer& thermometer);
+  [[nodiscard]] LinkResult ReadConfiguration(Configuration& config, Thermometer& thermometer);
   // Checks every value against the thermometer's range before the first frame, then sends them.
-  int WriteConfiguration(const Configuration& config);
+  [[nodiscard]] LinkResult WriteConfiguration(const Configuration& config);
 
  private:
-  int OpenEthernet(bool wasEthernet);
-  int OpenSerial();
+  LinkResult OpenEthernet(bool wasEthernet);
+  LinkResult OpenSerial();
   void PrepareExchange();
-  int Fail(int result, int message);
+  LinkResult Fail(LinkResult result, int message);
 
-  int ReadReply(const char* mnemonic, int maxReplyLength, int message, std::string& reply,
-                std::uint32_t waitBefore = 0);
-  int ReadInt(const char* mnemonic, int maxReplyLength, int message, std::int32_t& value,
-              std::uint32_t waitBefore = 0);
-  int ReadScaled(const char* mnemonic, int message, double divisor, double& value);
+  LinkResult ReadReply(const char* mnemonic, int maxReplyLength, int message, std::string& reply,
+                       std::uint32_t waitBefore = 0);
+  LinkResult ReadInt(const char* mnemonic, int maxReplyLength, int message, std::int32_t& value,
+                     std::uint32_t waitBefore = 0);
+  LinkResult ReadScaled(const char* mnemonic, int message, double divisor, double& value);
 
   std::uint32_t ReadGap() const;
   std::uint32_t WriteGap() const;
-  int SendSet(const std::string& mnemonic, std::int32_t value, int message);
-  int SendSetting(const std::string& mnemonic, std::int32_t value, int message);
-  int CheckRanges(const Configuration& config, const Thermometer& record);
-  int SendConfiguration(const Configuration& config, int typeClass);
-  int SendTimeFunction(const TimeFuncData& timeFunction);
-  int SendAlarms(const Configuration& config);
+  LinkResult SendSet(const std::string& mnemonic, std::int32_t value, int message);
+  LinkResult SendSetting(const std::string& mnemonic, std::int32_t value, int message);
+  LinkResult CheckRanges(const Configuration& config, const Thermometer& record);
+  LinkResult SendConfiguration(const Configuration& config, int typeClass);
+  LinkResult SendTimeFunction(const TimeFuncData& timeFunction);
+  LinkResult SendAlarms(const Configuration& config);
 
   Clock& m_clock;
   EventPoster m_poster;

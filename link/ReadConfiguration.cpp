@@ -6,23 +6,23 @@
 
 namespace zemra {
 
-int CQRVSerialPort::ReadConfiguration(Configuration& c, Thermometer& thermometer) {
+LinkResult CQRVSerialPort::ReadConfiguration(Configuration& c, Thermometer& thermometer) {
   // A configuration write is running: its frames must not be interleaved with reads.
-  if (m_busy) return kLinkOk;
+  if (m_busy) return LinkResult::kOk;
   std::string information;
-  const int result = ReadInformationText(information);
-  if (result != kLinkOk) return result;
+  const LinkResult result = ReadInformationText(information);
+  if (result != LinkResult::kOk) return result;
   thermometer = ParseInformation(information);
   const int typeClass = thermometer.typeClass;
 
   // Each read is preceded by the gap the unit needs between two exchanges; the emissivity slot
   // keeps its gap even on a thermometer that has neither emissivity nor non-grey ratio.
-  std::vector<std::function<int()>> reads = {
+  std::vector<std::function<LinkResult()>> reads = {
       [&] { return ReadLBL(c.label); },
       [&] {
         if (typeClass == kTypeRatio) return ReadNGR(c.nonGreyness);
         if (typeClass == kTypeSingleWavelength) return ReadEMS(c.emissivity);
-        return kLinkOk;
+        return LinkResult::kOk;
       },
       [&] { return ReadCOM(c.unitAddress); },
       [&] { return ReadTFN(c.timeFunction.tfn); },
@@ -48,11 +48,11 @@ int CQRVSerialPort::ReadConfiguration(Configuration& c, Thermometer& thermometer
 
   for (const auto& read : reads) {
     Wait(ReadGap());
-    const int step = read();
-    if (step != kLinkOk) return step;
+    const LinkResult step = read();
+    if (step != LinkResult::kOk) return step;
   }
   Wait(ReadGap());
-  return kLinkOk;
+  return LinkResult::kOk;
 }
 
 }  // namespace zemra

@@ -48,8 +48,8 @@ CQRVSerialPort::~CQRVSerialPort() {
   if (IsEthernet()) m_open = false;
 }
 
-int CQRVSerialPort::Open(std::uint16_t port, std::int32_t address, std::int32_t baudIndex,
-                         bool ethernet, const std::string& ipAddress) {
+LinkResult CQRVSerialPort::Open(std::uint16_t port, std::int32_t address, std::int32_t baudIndex,
+                                bool ethernet, const std::string& ipAddress) {
   const bool wasEthernet = IsEthernet();
   m_baudIndex = baudIndex;
   // An index outside the table leaves the line speed as it was rather than reading past the
@@ -64,11 +64,11 @@ int CQRVSerialPort::Open(std::uint16_t port, std::int32_t address, std::int32_t 
   m_transport = &m_serialTransport;
   // Over Ethernet the open flag stood for the TCP connection, not for a port.
   if (wasEthernet) m_open = false;
-  if (!IsBaudIndex(baudIndex)) return Fail(kLinkOutOfRange, kMsgBaudIndexRange);
+  if (!IsBaudIndex(baudIndex)) return Fail(LinkResult::kOutOfRange, kMsgBaudIndexRange);
   return OpenSerial();
 }
 
-int CQRVSerialPort::OpenEthernet(bool wasEthernet) {
+LinkResult CQRVSerialPort::OpenEthernet(bool wasEthernet) {
   // The serial port is not needed over Ethernet and must not stay claimed behind it.
   if (!wasEthernet && m_open) ClosePort();
   if (!m_client) {
@@ -82,72 +82,73 @@ int CQRVSerialPort::OpenEthernet(bool wasEthernet) {
   m_client->Connect(m_ipAddress, kEthernetPort);
   m_open = true;
   // The outcome arrives later as a socket event.
-  return kLinkIoFailed;
+  return LinkResult::kIoFailed;
 }
 
 // Probe, confirm the baud rate, store: a unit that does not take all three is not connected.
-int CQRVSerialPort::OpenSerial() {
-  const int opened = OpenPort();
-  if (opened != 0) return opened;
+LinkResult CQRVSerialPort::OpenSerial() {
+  // The port reports its own failure as -1, with its message number stored.
+  if (OpenPort() != 0) return LinkResult::kIoFailed;
   if (!Probe()) {
     ClosePort();
-    return kLinkNoReply;
+    return LinkResult::kNoReply;
   }
-  int result = SetBRT(m_baudIndex);
-  if (result == kLinkOk) {
+  LinkResult result = SetBRT(m_baudIndex);
+  if (result == LinkResult::kOk) {
     Wait(kBaudConfirmWait);
     result = StoreToMemory();
   }
-  if (result != kLinkOk) ClosePort();
+  if (result != LinkResult::kOk) ClosePort();
   return result;
 }
 
-int CQRVSerialPort::Close() {
+LinkResult CQRVSerialPort::Close() {
   const bool closed = m_transport->Close();
   m_open = false;
-  return closed ? kLinkOk : kLinkIoFailed;
+  return closed ? LinkResult::kOk : LinkResult::kIoFailed;
 }
 
 void CQRVSerialPort::PrepareExchange() {
   if (m_transport->Prepare()) m_replyBuffer.fill(0);
 }
 
-int CQRVSerialPort::Transact(const std::string& command, std::string& reply, int maxReplyLength) {
+LinkResult CQRVSerialPort::Transact(const std::string& command, std::string& reply,
+                                    int maxReplyLength) {
   const int size = std::clamp(maxReplyLength, 1, kReplyBufferSize - 1);
   PrepareExchange();
   if (!m_transport->Send(BuildReadFrame(m_addressPrefix, command, m_terminator[0]))) {
-    return kLinkIoFailed;
+    return LinkResult::kIoFailed;
   }
   Wait(m_transport->Timings().replyWait);
   const int count = m_transport->Receive(m_replyBuffer.data(), size);
-  if (count < 0) return kLinkIoFailed;
+  if (count < 0) return LinkResult::kIoFailed;
 
   const std::size_t held =
       count > 0 ? std::min<std::size_t>(count, m_replyBuffer.size()) : m_replyBuffer.size();
   reply = StripReplyFrame(BufferText(m_replyBuffer.data(), held));
-  if (count == 0) return Probe() ? kLinkOk : kLinkNoReply;
+  if (count == 0) return Probe() ? LinkResult::kOk : LinkResult::kNoReply;
 
-  const int verdict = JudgeReply(reply);
-  if (verdict != kLinkOk) m_replyErrorMessage = kMsgErrorReply;
+  const LinkResult verdict = JudgeReply(reply);
+  if (verdict != LinkResult::kOk) m_replyErrorMessage = kMsgErrorReply;
   return verdict;
 }
 
-int CQRVSerialPort::SetInt(const std::string& mnemonic, std::int32_t value) {
+LinkResult CQRVSerialPort::SetInt(const std::string& mnemonic, std::int32_t value) {
   PrepareExchange();
   const Frame frame =
       BuildSetFrame(m_addressPrefix, FormatSetInt(mnemonic, value), m_terminator[0]);
-  if (!m_transport->Send(frame)) return kLinkIoFailed;
+  if (!m_transport->Send(frame)) return LinkResult::kIoFailed;
   Wait(kSetIntWait);
-  return kLinkOk;
+  return LinkResult::kOk;
 }
 
-int CQRVSerialPort::SetText(const std::string& mnemonic, const std::string& text) {
+LinkResult CQRVSerialPort::SetText(const std::string& mnemonic, const std::string& text) {
   PrepareExchange();
   const Frame frame =
       BuildSetFrame(m_addressPrefix, FormatSetText(mnemonic, text), m_terminator[0]);
   const bool sent = m_transport->Send(frame);
   Wait(kSetTextWait);
-  return sent ? kLinkOk : kLinkIoFailed;
+  return sent ? LinkResult::kOk : LinkResult::kIoFailed;
 }
 
 // Whether the probe frame went out is not asked: an answer tells.
@@ -162,7 +163,7 @@ void CQRVSerialPort::Wait(std::uint32_t milliseconds) {
   m_clock.Wait(milliseconds);
 }
 
-int CQRVSerialPort::Fail(int result, int message) {
+LinkResult CQRVSerialPort::Fail(LinkResult result, int message) {
   m_lastErrorMessage = message;
   return result;
 }

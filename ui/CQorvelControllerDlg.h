@@ -74,14 +74,14 @@ class CQorvelControllerDlg : public QDialog {
 
   // --- Connection (WindowConnection.cpp) ---
   void StartConnecting();
-  void CompleteConnection(int openResult);
+  void CompleteConnection(LinkResult openResult);
   void Disconnect();
   void OnSocketEvent();
   void OnLaserOn();
 
   // --- Live poll (WindowLivePoll.cpp) ---
   void PollThermometer();
-  void ShowLinkError(int code);
+  void ShowLinkError(LinkResult code);
 
   // --- Panel (WindowPanel.cpp) ---
   void MarkPanelEdited();
@@ -139,10 +139,10 @@ class CQorvelControllerDlg : public QDialog {
   void StopPollTimer();
 
   // Live poll
-  int QuickPoll(std::uint32_t& flags);
-  int FullPoll(std::uint32_t& flags);
-  int RefreshLiveEmissivity();
-  bool HandleLinkResult(int code);
+  LinkResult QuickPoll(std::uint32_t& flags);
+  LinkResult FullPoll(std::uint32_t& flags);
+  LinkResult RefreshLiveEmissivity();
+  bool HandleLinkResult(LinkResult code);
   void RedrawLiveViews();
 
   // Panel

@@ -35,8 +35,9 @@ void CQorvelControllerDlg::OnConnectTimer() {
   // A port number the line cannot have (a hand-edited file) opens no port rather than another.
   const std::int32_t port = m_comms.SerialPort;
   const auto portNumber = port >= 0 && port <= std::numeric_limits<std::uint16_t>::max() ? port : 0;
-  const int result = m_link->Open(static_cast<std::uint16_t>(portNumber), m_comms.SerialAddress,
-                                  m_comms.SerialBaudRate, m_comms.UseTcpMode, m_comms.IpAddress);
+  const LinkResult result =
+      m_link->Open(static_cast<std::uint16_t>(portNumber), m_comms.SerialAddress,
+                   m_comms.SerialBaudRate, m_comms.UseTcpMode, m_comms.IpAddress);
   // Over Ethernet the outcome arrives later as a socket event.
   if (!m_comms.UseTcpMode) CompleteConnection(result);
 }
@@ -47,27 +48,27 @@ void CQorvelControllerDlg::OnSocketEvent() {
   if (!client) return;
   const int event = client->TakeEvent();
   if (event == kEventConnected) {
-    CompleteConnection(0);
+    CompleteConnection(LinkResult::kOk);
   } else if (event == kEventConnectFailed) {
     Disconnect();
   }
 }
 
-void CQorvelControllerDlg::CompleteConnection(int openResult) {
+void CQorvelControllerDlg::CompleteConnection(LinkResult openResult) {
   StopConnectTimer();
-  if (openResult != 0) {
+  if (Failed(openResult)) {
     m_timers->Start(kConnectTimer, m_connectDelay);
     m_connectTimerId = kConnectTimer;
     return;
   }
   std::string identity;
-  if (m_link->ReadIdentityLine(identity) != kLinkOk) {
+  if (Failed(m_link->ReadIdentityLine(identity))) {
     Disconnect();  // which schedules the next attempt
     return;
   }
   SetText(1117, FromLatin1(identity));
   std::int32_t serialNumber = 0;
-  if (m_link->ReadTSN(serialNumber) != kLinkOk) {
+  if (Failed(m_link->ReadTSN(serialNumber))) {
     Disconnect();
     return;
   }
@@ -85,7 +86,8 @@ void CQorvelControllerDlg::CompleteConnection(int openResult) {
 void CQorvelControllerDlg::Disconnect() {
   StopPollTimer();
   m_connected = false;
-  m_link->Close();
+  // Closing cannot fail in a way that changes what follows: the next attempt opens anew.
+  Ignore(m_link->Close());
   for (int id : {1117, 2111, 2112}) SetText(id, QString());
   StartConnecting();
   // The first poll after the next connection is a full poll.
@@ -93,7 +95,8 @@ void CQorvelControllerDlg::Disconnect() {
 }
 
 void CQorvelControllerDlg::OnLaserOn() {
-  m_link->LaserOn();
+  // A laser that does not come on is seen by the live poll, which keeps the button enabled.
+  Ignore(m_link->LaserOn());
   // The live poll enables the button again once the thermometer reports the laser off.
   if (QWidget* button = Control(1115)) button->setEnabled(false);
 }

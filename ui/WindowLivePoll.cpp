@@ -42,61 +42,64 @@ void CQorvelControllerDlg::PollThermometer() {
   // Killed first, so a message shown below cannot start a second poll.
   StopPollTimer();
   std::uint32_t flags = m_statusFlags;
-  const int code = m_pollCycle < kQuickPollsPerFullPoll ? QuickPoll(flags) : FullPoll(flags);
+  const LinkResult code = m_pollCycle < kQuickPollsPerFullPoll ? QuickPoll(flags) : FullPoll(flags);
   if (!HandleLinkResult(code)) return;
   m_statusFlags = flags;
   m_underRange = (flags & kUnderRangeFlag) != 0;
   m_overRange = (flags & kOverRangeFlag) != 0;
   bool laserOn = false;
-  if (m_link->ReadLSR(laserOn) == kLinkOk) {
+  // The laser state and the second internal temperature only feed the lamps: a failure of
+  // either leaves them as they were and is not reported.
+  if (m_link->ReadLSR(laserOn) == LinkResult::kOk) {
     if (QWidget* button = Control(1115)) button->setEnabled(!laserOn);
   }
   std::int32_t internal = 0;
-  if (m_link->ReadIAC(internal) == kLinkOk) m_lampInternalTemperature = internal;
+  if (m_link->ReadIAC(internal) == LinkResult::kOk) m_lampInternalTemperature = internal;
   // The indicator lamps join here with the live display.
   StartPollTimer(m_pollPeriod);
 }
 
-int CQorvelControllerDlg::QuickPoll(std::uint32_t& flags) {
-  if (int code = m_link->ReadHTP(m_temperature)) return code;
-  if (int code = m_link->ReadIAC(m_internalTemperature)) return code;
+LinkResult CQorvelControllerDlg::QuickPoll(std::uint32_t& flags) {
+  if (const LinkResult code = m_link->ReadHTP(m_temperature); Failed(code)) return code;
+  if (const LinkResult code = m_link->ReadIAC(m_internalTemperature); Failed(code)) return code;
   std::int32_t emissivityControl = 0;
-  if (int code = m_link->ReadANC(emissivityControl)) return code;
+  if (const LinkResult code = m_link->ReadANC(emissivityControl); Failed(code)) return code;
   if (emissivityControl == 1) {
-    if (int code = RefreshLiveEmissivity()) return code;
+    if (const LinkResult code = RefreshLiveEmissivity(); Failed(code)) return code;
   }
-  if (int code = m_link->ReadFLG(flags)) return code;
+  if (const LinkResult code = m_link->ReadFLG(flags); Failed(code)) return code;
   ++m_pollCycle;
-  return kLinkOk;
+  return LinkResult::kOk;
 }
 
-int CQorvelControllerDlg::RefreshLiveEmissivity() {
+LinkResult CQorvelControllerDlg::RefreshLiveEmissivity() {
   // With the emissivity on an analogue input the panel shows what the thermometer uses now.
   auto* analogue = Control<QRadioButton>(1087);
-  if (!analogue || !analogue->isChecked()) return kLinkOk;
+  if (!analogue || !analogue->isChecked()) return LinkResult::kOk;
   std::string text;
-  if (int code = m_link->ReadInformationText(text)) return code;
+  if (const LinkResult code = m_link->ReadInformationText(text); Failed(code)) return code;
   const Thermometer thermometer = ParseInformation(text);
   double value = 0.0;
   if (thermometer.typeClass == kTypeSingleWavelength) {
-    if (int code = m_link->ReadEMS(value)) return code;
+    if (const LinkResult code = m_link->ReadEMS(value); Failed(code)) return code;
   } else if (thermometer.typeClass == kTypeRatio) {
-    if (int code = m_link->ReadNGR(value)) return code;
+    if (const LinkResult code = m_link->ReadNGR(value); Failed(code)) return code;
   } else {
-    return kLinkOk;
+    return LinkResult::kOk;
   }
   if (auto* edit = Control<QLineEdit>(1088))
     edit->setText(QString::fromStdString(FormatFixed(value, 3)));
   if (auto* spin = Control<CDecimalSpinCtrl>(1089)) spin->SetValue(value);
-  return kLinkOk;
+  return LinkResult::kOk;
 }
 
-int CQorvelControllerDlg::FullPoll(std::uint32_t& flags) {
+LinkResult CQorvelControllerDlg::FullPoll(std::uint32_t& flags) {
   std::string information, label;
   std::int32_t timeFunction = -1;
   OutputData output;
-  if (int code = m_link->Poll(information, label, timeFunction, output, flags, m_temperature,
-                              m_internalTemperature))
+  if (const LinkResult code = m_link->Poll(information, label, timeFunction, output, flags,
+                                           m_temperature, m_internalTemperature);
+      Failed(code))
     return code;
   m_labelStatus = ModuleString(6) + QStringLiteral(": ") + FromLatin1(label);
   // Loading the members into the panel joins here with the panel's data exchange.
@@ -113,13 +116,13 @@ int CQorvelControllerDlg::FullPoll(std::uint32_t& flags) {
   m_outputHigh = output.omx;
   m_output4to20 = output.opt;
   m_pollCycle = 0;
-  return kLinkOk;
+  return LinkResult::kOk;
 }
 
-bool CQorvelControllerDlg::HandleLinkResult(int code) {
-  if (code == kLinkOk) return true;
+bool CQorvelControllerDlg::HandleLinkResult(LinkResult code) {
+  if (!Failed(code)) return true;
   ShowLinkError(code);
-  if (code == kLinkIoFailed || code == kLinkNoReply) {
+  if (IsConnectionLost(code)) {
     Disconnect();
   } else {
     StartPollTimer(m_pollPeriod);
@@ -127,14 +130,14 @@ bool CQorvelControllerDlg::HandleLinkResult(int code) {
   return false;
 }
 
-void CQorvelControllerDlg::ShowLinkError(int code) {
+void CQorvelControllerDlg::ShowLinkError(LinkResult code) {
   // A unit that stops answering is no error to report: the connection is simply dropped.
-  if (code == kLinkNoReply) return;
+  if (code == LinkResult::kNoReply) return;
   const int message = m_link->LastErrorMessage();
   QString text = ModuleString(message);
-  if (code == kLinkIoFailed) {
+  if (code == LinkResult::kIoFailed) {
     text += QLatin1Char('\n') + FromLatin1(m_link->SystemErrorText());
-  } else if (code == kLinkOutOfRange) {
+  } else if (code == LinkResult::kOutOfRange) {
     const std::string format = ToLatin1(text);
     std::string filled;
     if (message == kMsgOutputSpan) {

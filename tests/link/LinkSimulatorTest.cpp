@@ -106,10 +106,10 @@ class LinkSimulator : public ::testing::TestWithParam<LinkMode> {
 
   void Connect() {
     if (GetParam() == LinkMode::Serial) {
-      ASSERT_EQ(link_->Open(1, 1, 0, false, ""), kLinkOk);
+      ASSERT_EQ(link_->Open(1, 1, 0, false, ""), LinkResult::kOk);
       return;
     }
-    ASSERT_EQ(link_->Open(1, 1, 0, true, address_), kLinkIoFailed);
+    ASSERT_EQ(link_->Open(1, 1, 0, true, address_), LinkResult::kIoFailed);
     int event = -1;
     for (int i = 0; i < 300 && event == -1; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -128,17 +128,17 @@ TEST_P(LinkSimulator, ReadsAndWritesAWholeConfiguration) {
   Connect();
   CQRVSerialPort& link = *link_;
   std::string line;
-  ASSERT_EQ(link.ReadIdentityLine(line), kLinkOk);
+  ASSERT_EQ(link.ReadIdentityLine(line), LinkResult::kOk);
   EXPECT_FALSE(line.empty());
   std::int32_t serial = 0;
-  ASSERT_EQ(link.ReadTSN(serial), kLinkOk);
+  ASSERT_EQ(link.ReadTSN(serial), LinkResult::kOk);
   EXPECT_EQ(serial, 20123);
 
   Configuration read;
   read.emissivity = -1;
   read.unitAddress = -1;
   Thermometer record;
-  ASSERT_EQ(link.ReadConfiguration(read, record), kLinkOk);
+  ASSERT_EQ(link.ReadConfiguration(read, record), LinkResult::kOk);
   EXPECT_EQ(read.label, "ZEMRA");
   EXPECT_EQ(record.typeClass, kTypeRatio);
   EXPECT_EQ(record.rangeLow, 200);
@@ -147,22 +147,22 @@ TEST_P(LinkSimulator, ReadsAndWritesAWholeConfiguration) {
   EXPECT_EQ(read.emissivity, -1);  // a ratio thermometer has none
 
   const Configuration w = Written();
-  ASSERT_EQ(link.WriteConfiguration(w), kLinkOk);
-  ASSERT_EQ(link.StoreToMemory(), kLinkOk);
+  ASSERT_EQ(link.WriteConfiguration(w), LinkResult::kOk);
+  ASSERT_EQ(link.StoreToMemory(), LinkResult::kOk);
 
   std::string labelBack;
   double ngrBack = 0;
   std::int32_t tfnBack = -1, avrBack = -1, omxBack = -1, omnBack = -1, a1lBack = -1;
   std::int32_t uapBack = -1, odmBack = -1;
-  ASSERT_EQ(link.ReadLBL(labelBack), kLinkOk);
-  ASSERT_EQ(link.ReadNGR(ngrBack), kLinkOk);
-  ASSERT_EQ(link.ReadTFN(tfnBack), kLinkOk);
-  ASSERT_EQ(link.ReadAVR(avrBack), kLinkOk);
-  ASSERT_EQ(link.ReadOMX(omxBack), kLinkOk);
-  ASSERT_EQ(link.ReadOMN(omnBack), kLinkOk);
-  ASSERT_EQ(link.ReadAlarmLevel(1, a1lBack), kLinkOk);
-  ASSERT_EQ(link.ReadUAP(uapBack), kLinkOk);
-  ASSERT_EQ(link.ReadODM(odmBack), kLinkOk);
+  ASSERT_EQ(link.ReadLBL(labelBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadNGR(ngrBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadTFN(tfnBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadAVR(avrBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadOMX(omxBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadOMN(omnBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadAlarmLevel(1, a1lBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadUAP(uapBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadODM(odmBack), LinkResult::kOk);
   EXPECT_EQ(labelBack, w.label);
   EXPECT_EQ(ngrBack, 1.05);
   EXPECT_EQ(tfnBack, 1);
@@ -172,7 +172,7 @@ TEST_P(LinkSimulator, ReadsAndWritesAWholeConfiguration) {
   EXPECT_EQ(a1lBack, 300);
   EXPECT_EQ(uapBack, 1010);
   EXPECT_EQ(odmBack, w.driveMode);
-  link.Close();
+  EXPECT_EQ(link.Close(), LinkResult::kOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LinkSimulator,

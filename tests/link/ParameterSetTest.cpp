@@ -15,7 +15,7 @@ using CQ = CQRVSerialPort;
 
 struct SetCase {
   const char* name;
-  std::function<int(CQ&)> run;
+  std::function<LinkResult(CQ&)> run;
   std::string setText;  // what the frame carries after the address
   int message;          // stored when the write fails
   std::vector<std::uint32_t> waits;
@@ -66,7 +66,7 @@ class ParameterSets : public ::testing::TestWithParam<SetCase> {
 
 TEST_P(ParameterSets, SendOneFrameAndWait) {
   const SetCase& c = GetParam();
-  EXPECT_EQ(c.run(rig_.Link()), kLinkOk);
+  EXPECT_EQ(c.run(rig_.Link()), LinkResult::kOk);
   EXPECT_EQ(rig_.line->Writes(),
             std::vector<test::Bytes>{BuildSetFrame(rig_.Prefix(), c.setText, '\x03')});
   EXPECT_EQ(rig_.clock.sleeps, c.waits);
@@ -75,7 +75,7 @@ TEST_P(ParameterSets, SendOneFrameAndWait) {
 TEST_P(ParameterSets, StoreTheirMessageWhenTheWriteFails) {
   const SetCase& c = GetParam();
   rig_.line->FailOn("Write");
-  EXPECT_EQ(c.run(rig_.Link()), kLinkIoFailed);
+  EXPECT_EQ(c.run(rig_.Link()), LinkResult::kIoFailed);
   EXPECT_EQ(rig_.Link().LastErrorMessage(), c.message);
   EXPECT_EQ(rig_.clock.sleeps, c.waitsAfterFailure);
 }
@@ -89,7 +89,7 @@ TEST(ParameterSetBaudRate, IndexOutsideTheUnitsRangeIsRefusedBeforeAnyFrame) {
   rig.Connect();
   rig.line->calls.clear();
   for (const int index : {-1, 6, 1000}) {
-    EXPECT_EQ(rig.Link().SetBRT(index), kLinkOutOfRange) << index;
+    EXPECT_EQ(rig.Link().SetBRT(index), LinkResult::kOutOfRange) << index;
     EXPECT_EQ(rig.Link().LastErrorMessage(), 175);
   }
   EXPECT_TRUE(rig.line->calls.empty());

@@ -66,7 +66,7 @@ struct Outputs {
   Configuration config = Unread();
   Thermometer thermometer;
 
-  int ReadFrom(CQRVSerialPort& link) { return link.ReadConfiguration(config, thermometer); }
+  LinkResult ReadFrom(CQRVSerialPort& link) { return link.ReadConfiguration(config, thermometer); }
 };
 
 // The whole sequence as the unit sees it: the information, then each read after its gap.
@@ -91,7 +91,7 @@ TEST_P(ReadConfigSequence, ReadsEveryValueInItsOrderWithItsGaps) {
   rig.Respond(TableUnit{UnitOfClass(typeClass), rig.Prefix()}.Responder());
   rig.Connect();
   Outputs out;
-  ASSERT_EQ(out.ReadFrom(rig.Link()), kLinkOk);
+  ASSERT_EQ(out.ReadFrom(rig.Link()), LinkResult::kOk);
 
   const auto events = rig.Take();
   EXPECT_EQ(events, ExpectedSequence(mode, rig.Prefix(), typeClass));
@@ -132,7 +132,7 @@ TEST(ReadConfig, FailedReadEndsTheSequenceWithEarlierValuesKept) {
   rig.Respond(TableUnit{unit, rig.Prefix()}.Responder());
   rig.Connect();
   Outputs out;
-  EXPECT_EQ(out.ReadFrom(rig.Link()), kLinkErrorReply);
+  EXPECT_EQ(out.ReadFrom(rig.Link()), LinkResult::kErrorReply);
   EXPECT_EQ(rig.Link().LastErrorMessage(), 126);
   EXPECT_EQ(rig.Link().ReplyErrorMessage(), kMsgErrorReply);
   // Read before the failure:
@@ -159,7 +159,7 @@ TEST(ReadConfig, FailedInformationReadSendsNothingMore) {
   rig.Respond(TableUnit{{{"IFO 1", "*?"}}, rig.Prefix()}.Responder());
   rig.Connect();
   Outputs out;
-  EXPECT_EQ(out.ReadFrom(rig.Link()), kLinkErrorReply);
+  EXPECT_EQ(out.ReadFrom(rig.Link()), LinkResult::kErrorReply);
   EXPECT_EQ(rig.Link().LastErrorMessage(), 81);
   EXPECT_EQ(out.thermometer, Thermometer{});
   EXPECT_EQ(FramesOf(rig.Take()).size(), 1u);
@@ -174,7 +174,7 @@ TEST(ReadConfig, InformationWithoutMarkersReadsAsAThermometerOfNoKind) {
   rig.Respond(TableUnit{unit, rig.Prefix()}.Responder());
   rig.Connect();
   Outputs out;
-  EXPECT_EQ(out.ReadFrom(rig.Link()), kLinkOk);
+  EXPECT_EQ(out.ReadFrom(rig.Link()), LinkResult::kOk);
   EXPECT_EQ(out.thermometer.typeClass, kTypeUnknown);
   EXPECT_EQ(rig.Take(), ExpectedSequence(LinkMode::Serial, rig.Prefix(), kTypeNeither));
   EXPECT_EQ(rig.Link().LastErrorMessage(), 81);

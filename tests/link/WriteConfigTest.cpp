@@ -34,7 +34,7 @@ struct Config : Configuration {
     userCalibration = 1010;
   }
 
-  int WriteTo(CQRVSerialPort& link) const { return link.WriteConfiguration(*this); }
+  LinkResult WriteTo(CQRVSerialPort& link) const { return link.WriteConfiguration(*this); }
 };
 
 class WriteConfigRig {
@@ -83,11 +83,11 @@ class WriteConfigSequence : public ::testing::TestWithParam<LinkMode> {};
 
 TEST_P(WriteConfigSequence, SendsEveryValueInItsOrderWithItsGaps) {
   WriteConfigRig w(kTypeRatio, GetParam());
-  ASSERT_EQ(Config{}.WriteTo(w.rig.Link()), kLinkOk);
+  ASSERT_EQ(Config{}.WriteTo(w.rig.Link()), LinkResult::kOk);
   EXPECT_EQ(w.rig.Take(), FullRatioWrite(w.Expected()).Events());
   EXPECT_FALSE(w.rig.Link().IsBusy());
 
-  ASSERT_EQ(w.rig.Link().StoreToMemory(), kLinkOk);
+  ASSERT_EQ(w.rig.Link().StoreToMemory(), LinkResult::kOk);
   EXPECT_EQ(w.rig.Take(), w.Expected().SetText("MEM", "3958").Wait(1000).Events());
 }
 
@@ -168,7 +168,7 @@ TEST_P(WriteConfigShapes, SendTheFramesTheConfigurationNeeds) {
   WriteConfigRig w(c.typeClass);
   Config config;
   c.change(config);
-  ASSERT_EQ(config.WriteTo(w.rig.Link()), kLinkOk);
+  ASSERT_EQ(config.WriteTo(w.rig.Link()), LinkResult::kOk);
   std::vector<std::string> mnemonics;
   for (const test::Bytes& frame : w.rig.line->Writes()) {
     const std::string text(frame.begin(), frame.end());
@@ -276,13 +276,13 @@ TEST_P(WriteConfigRanges, AreCheckedBeforeAnySetFrame) {
   WriteConfigRig w(c.typeClass);
   Config config;
   c.change(config);
-  const int result = config.WriteTo(w.rig.Link());
+  const LinkResult result = config.WriteTo(w.rig.Link());
   EXPECT_FALSE(w.rig.Link().IsBusy());
   if (c.message == 0) {
-    EXPECT_EQ(result, kLinkOk);
+    EXPECT_EQ(result, LinkResult::kOk);
     return;
   }
-  EXPECT_EQ(result, kLinkOutOfRange);
+  EXPECT_EQ(result, LinkResult::kOutOfRange);
   EXPECT_EQ(w.rig.Link().LastErrorMessage(), c.message);
   EXPECT_EQ(w.Frames(), FramesOf(w.Expected().Read("IFO 1").Events()));
 }
@@ -294,22 +294,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteConfigRanges, ::testing::ValuesIn(kRanges),
 // the output span are not examined.
 struct FailureCase {
   int frame;  // the frame whose write fails, 0 being the information read
-  int result;
+  LinkResult result;
   int message;
   std::size_t framesWritten;
 };
 
 TEST(WriteConfig, FailedFramesEndTheWriteWithTheirMessage) {
   const FailureCase cases[] = {
-      {0, kLinkIoFailed, 81, 0},    {1, kLinkIoFailed, 76, 1},    {2, kLinkIoFailed, 78, 2},
-      {3, kLinkIoFailed, 97, 3},    {4, kLinkOk, 0, 24},          {5, kLinkIoFailed, 102, 5},
-      {6, kLinkIoFailed, 127, 6},   {7, kLinkIoFailed, 117, 7},   {8, kLinkIoFailed, 122, 8},
-      {9, kLinkIoFailed, 132, 9},   {10, kLinkIoFailed, 112, 10}, {11, kLinkIoFailed, 137, 11},
-      {12, kLinkIoFailed, 142, 12}, {13, kLinkIoFailed, 77, 13},  {14, kLinkIoFailed, 137, 14},
-      {15, kLinkIoFailed, 77, 15},  {16, kLinkOk, 0, 24},         {17, kLinkOk, 0, 24},
-      {18, kLinkIoFailed, 157, 18}, {19, kLinkIoFailed, 152, 19}, {20, kLinkIoFailed, 147, 20},
-      {21, kLinkIoFailed, 87, 21},  {22, kLinkIoFailed, 78, 22},  {23, kLinkIoFailed, 83, 23},
-      {24, kLinkIoFailed, 75, 24},
+      {0, LinkResult::kIoFailed, 81, 0},    {1, LinkResult::kIoFailed, 76, 1},
+      {2, LinkResult::kIoFailed, 78, 2},    {3, LinkResult::kIoFailed, 97, 3},
+      {4, LinkResult::kOk, 0, 24},          {5, LinkResult::kIoFailed, 102, 5},
+      {6, LinkResult::kIoFailed, 127, 6},   {7, LinkResult::kIoFailed, 117, 7},
+      {8, LinkResult::kIoFailed, 122, 8},   {9, LinkResult::kIoFailed, 132, 9},
+      {10, LinkResult::kIoFailed, 112, 10}, {11, LinkResult::kIoFailed, 137, 11},
+      {12, LinkResult::kIoFailed, 142, 12}, {13, LinkResult::kIoFailed, 77, 13},
+      {14, LinkResult::kIoFailed, 137, 14}, {15, LinkResult::kIoFailed, 77, 15},
+      {16, LinkResult::kOk, 0, 24},         {17, LinkResult::kOk, 0, 24},
+      {18, LinkResult::kIoFailed, 157, 18}, {19, LinkResult::kIoFailed, 152, 19},
+      {20, LinkResult::kIoFailed, 147, 20}, {21, LinkResult::kIoFailed, 87, 21},
+      {22, LinkResult::kIoFailed, 78, 22},  {23, LinkResult::kIoFailed, 83, 23},
+      {24, LinkResult::kIoFailed, 75, 24},
   };
   for (const FailureCase& c : cases) {
     WriteConfigRig w(kTypeRatio);
@@ -360,7 +364,7 @@ TEST(WriteConfig, FailedFramesStillWaitTheGapBeforeTheirCheck) {
     WriteConfigRig w(kTypeRatio);
     const std::vector<std::string> full = FullRatioWrite(w.Expected()).Events();
     w.FailFrame(c.frame);
-    EXPECT_NE(Config{}.WriteTo(w.rig.Link()), kLinkOk) << "frame " << c.frame;
+    EXPECT_NE(Config{}.WriteTo(w.rig.Link()), LinkResult::kOk) << "frame " << c.frame;
     // The failed frame is not on the record; everything before it is.
     int frames = 0;
     const auto failed = std::find_if(full.begin(), full.end(), [&](const std::string& event) {
@@ -374,7 +378,7 @@ TEST(WriteConfig, FailedFramesStillWaitTheGapBeforeTheirCheck) {
     WriteConfigRig w(kTypeRatio);
     std::vector<std::string> expected = FullRatioWrite(w.Expected()).Events();
     w.FailFrame(unexamined);
-    EXPECT_EQ(Config{}.WriteTo(w.rig.Link()), kLinkOk) << "frame " << unexamined;
+    EXPECT_EQ(Config{}.WriteTo(w.rig.Link()), LinkResult::kOk) << "frame " << unexamined;
     int frames = 0;
     const auto failed = std::find_if(expected.begin(), expected.end(), [&](const std::string& e) {
       return e.starts_with("tx ") && frames++ == unexamined;
@@ -387,7 +391,7 @@ TEST(WriteConfig, FailedFramesStillWaitTheGapBeforeTheirCheck) {
 TEST(WriteConfig, FailedEmissivityFrameStoresItsMessage) {
   WriteConfigRig w(kTypeSingleWavelength);
   w.FailFrame(3);
-  EXPECT_EQ(Config{}.WriteTo(w.rig.Link()), kLinkIoFailed);
+  EXPECT_EQ(Config{}.WriteTo(w.rig.Link()), LinkResult::kIoFailed);
   EXPECT_EQ(w.rig.Link().LastErrorMessage(), 92);
 }
 
@@ -408,7 +412,7 @@ TEST(WriteConfig, LabelGoesOutAsItsLastFifteenPrintableCharacters) {
     WriteConfigRig w(kTypeNeither);
     Config config;
     config.label = c.label;
-    ASSERT_EQ(config.WriteTo(w.rig.Link()), kLinkOk);
+    ASSERT_EQ(config.WriteTo(w.rig.Link()), LinkResult::kOk);
     const auto frames = w.rig.line->Writes();
     const Frame expected = BuildSetFrame(w.rig.Prefix(), "SALBL " + c.sent, '\x03');
     EXPECT_EQ(std::count(frames.begin(), frames.end(), expected), 1) << c.sent;
@@ -428,7 +432,7 @@ TEST(WriteConfig, ScaledValuesAreRoundedToTheNearestInteger) {
     config.nonGreyness = 1.001;
     config.timeFunction.pon = 2.3;
     config.timeFunction.pof = 0.7;
-    ASSERT_EQ(config.WriteTo(w.rig.Link()), kLinkOk);
+    ASSERT_EQ(config.WriteTo(w.rig.Link()), LinkResult::kOk);
     const std::vector<std::string> frames = w.Frames();
     const auto sent = [&](const std::string& mnemonic, std::int32_t value) {
       return std::count(frames.begin(), frames.end(),
@@ -458,16 +462,17 @@ TEST(WriteConfig, ReadSequencesStandAsideWhileItRuns) {
     std::uint32_t flags = 0;
     double temperature = 0;
     EXPECT_TRUE(w.rig.Link().IsBusy());
-    EXPECT_EQ(w.rig.Link().Poll(info, label, tfn, output, flags, temperature, internal), kLinkOk);
+    EXPECT_EQ(w.rig.Link().Poll(info, label, tfn, output, flags, temperature, internal),
+              LinkResult::kOk);
     Configuration config;
     Thermometer record;
-    EXPECT_EQ(w.rig.Link().ReadConfiguration(config, record), kLinkOk);
+    EXPECT_EQ(w.rig.Link().ReadConfiguration(config, record), LinkResult::kOk);
     EXPECT_EQ(config, Configuration{});
     EXPECT_EQ(w.rig.line->Writes().size(), before);
     ++reentered;
     return unit(frame);
   });
-  ASSERT_EQ(Config{}.WriteTo(w.rig.Link()), kLinkOk);
+  ASSERT_EQ(Config{}.WriteTo(w.rig.Link()), LinkResult::kOk);
   EXPECT_GT(reentered, 20);
   EXPECT_FALSE(w.rig.Link().IsBusy());
 }
