@@ -81,7 +81,7 @@ class CQorvelControllerDlg : public QDialog {
 
   // --- Connection (WindowConnection.cpp) ---
   void StartConnecting();
-  Task<> CompleteConnection(int openResult, Chain chain);
+  Task<> CompleteConnection(LinkResult openResult, Chain chain);
   void Disconnect();
   void OnSocketEvent();
   void OnLaserOn();
@@ -89,7 +89,7 @@ class CQorvelControllerDlg : public QDialog {
   // --- Live poll (WindowLivePoll.cpp) ---
   // One poll; with a chain, as a step of it.
   Task<> PollThermometer(Chain chain = nullptr);
-  void ShowLinkError(int code, const LinkErrors& errors);
+  void ShowLinkError(LinkResult code, const LinkErrors& errors);
 
   // --- Panel (WindowPanel.cpp) ---
   void MarkPanelEdited();
@@ -176,7 +176,7 @@ class CQorvelControllerDlg : public QDialog {
   Task<> PollFromTimer();
   PollInputs CollectPollInputs() const;
   void ApplyPollResult(const PollResult& result);
-  bool HandleLinkResult(int code, const LinkErrors& errors);
+  bool HandleLinkResult(LinkResult code, const LinkErrors& errors);
   void RedrawLiveViews();
 
   // Panel
