@@ -38,49 +38,15 @@ struct Events {
   int count = 0;
 };
 
-// Everything ReadConfiguration fills, kept to be written back.
-struct Configuration {
-  std::string label;
-  Thermometer record;
-  double emissivity = 0;
-  std::int32_t emissivityControl = 0;
-  double nonGreyness = 0;
-  TimeFuncData timeFunction;
-  AlarmLevel alarmLevel;
-  AlarmMode alarmMode;
-  AlarmContacts alarmContacts;
-  OutputData output;
-  std::int32_t userCalibration = 1000;
-  std::int32_t driveMode = 0;
-  std::int32_t unitAddress = 0;
-};
-
 // The configuration that was read, changed so that the write sends the most frames a write
 // can (the peak picker's five settings) and passes every range check of this thermometer.
-Configuration LongestWrite(Configuration c) {
-  const std::int32_t low = c.record.rangeLow;
-  const std::int32_t high = c.record.rangeHigh;
+Configuration LongestWrite(Configuration c, const Thermometer& record) {
+  const std::int32_t low = record.rangeLow;
+  const std::int32_t high = record.rangeHigh;
   c.timeFunction = TimeFuncData{2, 0, low + (high - low) / 2, 3, 1.0, 2.0, 1};
   for (std::int32_t& level : c.alarmLevel.value) level = std::clamp(level, low, high);
   for (std::int32_t& mode : c.alarmMode.value) mode = std::clamp(mode, 0, 1);
   return c;
-}
-
-WrittenConfiguration AsSent(const Configuration& c) {
-  WrittenConfiguration w;
-  w.label = c.label.size() > 15 ? c.label.substr(c.label.size() - 15) : c.label;
-  w.unit = c.record.fahrenheit != 0 ? 1 : 0;
-  w.emissivityControl = c.emissivityControl;
-  const double value = c.record.typeClass == kTypeRatio ? c.nonGreyness : c.emissivity;
-  w.emsOrNgr = static_cast<std::int32_t>(value * 1000.0);
-  w.timeFunction = c.timeFunction;
-  w.alarmLevel = c.alarmLevel;
-  w.alarmMode = c.alarmMode;
-  w.alarmContacts = c.alarmContacts;
-  w.output = c.output;
-  w.userCalibration = c.userCalibration;
-  w.odmValue = c.driveMode == 0 ? 1 : 0;
-  return w;
 }
 
 class Bench {
@@ -91,13 +57,13 @@ class Bench {
   void Print(std::FILE* out) const;
 
  private:
-  int ReadConfiguration(Configuration& c);
-  int WriteAndStore(const Configuration& c);
-  int QuickPoll();
-  int FullPoll();
+  LinkResult ReadConfiguration(Configuration& c, Thermometer& record);
+  LinkResult WriteAndStore(const Configuration& c);
+  LinkResult QuickPoll();
+  LinkResult FullPoll();
   // `plan` is asked for after the run, so that it can follow what the run learnt.
   bool Measure(Figures& figures, const std::function<SequencePlan()>& plan,
-               const std::function<int()>& run);
+               const std::function<LinkResult()>& run);
 
   LinkTarget target_;
   CountingClock clock_;
@@ -105,6 +71,7 @@ class Bench {
   std::shared_ptr<Events> events_ = std::make_shared<Events>();
   std::unique_ptr<CQRVSerialPort> link_;
   Configuration config_;
+  Thermometer record_;
   bool configKnown_ = false;
   Figures read_, write_, quick_, full_;
 };
@@ -132,11 +99,12 @@ bool Bench::Open(std::string& error) {
     error = "no such line speed: " + std::to_string(target_.baudRate);
     return false;
   }
-  const int opened =
+  const LinkResult opened =
       link_->Open(kPortNumber, kUnitAddress, baudIndex, target_.ethernet, target_.ipAddress);
   if (!target_.ethernet) {
-    if (opened != kLinkOk) error = "the serial open failed with " + std::to_string(opened);
-    return opened == kLinkOk;
+    if (opened != LinkResult::kOk)
+      error = "the serial open failed with " + std::to_string(ToCode(opened));
+    return opened == LinkResult::kOk;
   }
   std::unique_lock lock(events_->mutex);
   events_->posted.wait_for(lock, kConnectTimeout, [&] { return events_->count > 0; });
@@ -146,15 +114,15 @@ bool Bench::Open(std::string& error) {
 }
 
 bool Bench::Measure(Figures& figures, const std::function<SequencePlan()>& makePlan,
-                    const std::function<int()>& run) {
+                    const std::function<LinkResult()>& run) {
   clock_.Clear();
   *bytes_ = LineBytes{};
   const Stopwatch watch;
-  const int result = run();
+  const LinkResult result = run();
   const double wall = watch.WallMs();
   const double cpu = watch.CpuMs();
-  if (result != kLinkOk) {
-    figures.Add("result", result, Figures::Reduce::kMinimum);
+  if (result != LinkResult::kOk) {
+    figures.Add("result", ToCode(result), Figures::Reduce::kMinimum);
     return false;
   }
   const SequencePlan plan = makePlan();
@@ -184,50 +152,48 @@ bool Bench::Measure(Figures& figures, const std::function<SequencePlan()>& makeP
   return true;
 }
 
-int Bench::ReadConfiguration(Configuration& c) {
-  return link_->ReadConfiguration(c.label, c.record, c.emissivity, c.emissivityControl,
-                                  c.nonGreyness, c.timeFunction, c.alarmLevel, c.alarmMode,
-                                  c.alarmContacts, c.output, c.userCalibration, c.driveMode,
-                                  c.unitAddress);
+// The unit is taken from the information record, as the window takes it after a read.
+LinkResult Bench::ReadConfiguration(Configuration& c, Thermometer& record) {
+  const LinkResult result = link_->ReadConfiguration(c, record);
+  if (result == LinkResult::kOk) c.units = record.fahrenheit != 0 ? 1 : 0;
+  return result;
 }
 
-int Bench::WriteAndStore(const Configuration& c) {
-  const int written = link_->WriteConfiguration(
-      c.label, c.record.fahrenheit != 0 ? 1 : 0, c.emissivity, c.emissivityControl, c.nonGreyness,
-      c.timeFunction, c.alarmLevel, c.alarmMode, c.alarmContacts, c.output, c.userCalibration,
-      c.driveMode);
-  return written != kLinkOk ? written : link_->StoreToMemory();
+LinkResult Bench::WriteAndStore(const Configuration& c) {
+  const LinkResult written = link_->WriteConfiguration(c);
+  return written != LinkResult::kOk ? written : link_->StoreToMemory();
 }
 
 // What the window exchanges on each of the ten polls between two full ones.
-int Bench::QuickPoll() {
+LinkResult Bench::QuickPoll() {
   double temperature = 0;
   std::int32_t internal = 0;
   std::int32_t control = 0;
   std::uint32_t flags = 0;
   bool laser = false;
-  int result = link_->ReadHTP(temperature);
-  if (result == kLinkOk) result = link_->ReadIAC(internal);
-  if (result == kLinkOk) result = link_->ReadANC(control);
+  LinkResult result = link_->ReadHTP(temperature);
+  if (result == LinkResult::kOk) result = link_->ReadIAC(internal);
+  if (result == LinkResult::kOk) result = link_->ReadANC(control);
   // The panel matches the thermometer here, so its emissivity control button follows ANC.
-  if (result == kLinkOk && control == 1) {
+  if (result == LinkResult::kOk && control == 1) {
     std::string text;
     result = link_->ReadInformationText(text);
     const int typeClass = ParseInformation(text).typeClass;
     double value = 0;
-    if (result == kLinkOk && typeClass == kTypeSingleWavelength) result = link_->ReadEMS(value);
-    if (result == kLinkOk && typeClass == kTypeRatio) result = link_->ReadNGR(value);
+    if (result == LinkResult::kOk && typeClass == kTypeSingleWavelength)
+      result = link_->ReadEMS(value);
+    if (result == LinkResult::kOk && typeClass == kTypeRatio) result = link_->ReadNGR(value);
   }
-  if (result == kLinkOk) result = link_->ReadFLG(flags);
-  if (result != kLinkOk) return result;
+  if (result == LinkResult::kOk) result = link_->ReadFLG(flags);
+  if (result != LinkResult::kOk) return result;
   // The window ignores failures of these two.
-  link_->ReadLSR(laser);
-  link_->ReadIAC(internal);
-  return kLinkOk;
+  Ignore(link_->ReadLSR(laser));
+  Ignore(link_->ReadIAC(internal));
+  return LinkResult::kOk;
 }
 
 // The window's full poll: the link's Poll, then the laser state and the internal temperature.
-int Bench::FullPoll() {
+LinkResult Bench::FullPoll() {
   std::string info;
   std::string label;
   std::int32_t timeFunction = 0;
@@ -236,11 +202,12 @@ int Bench::FullPoll() {
   double temperature = 0;
   std::int32_t internal = 0;
   bool laser = false;
-  const int result = link_->Poll(info, label, timeFunction, output, flags, temperature, internal);
-  if (result != kLinkOk) return result;
-  link_->ReadLSR(laser);
-  link_->ReadIAC(internal);
-  return kLinkOk;
+  const LinkResult result =
+      link_->Poll(info, label, timeFunction, output, flags, temperature, internal);
+  if (result != LinkResult::kOk) return result;
+  Ignore(link_->ReadLSR(laser));
+  Ignore(link_->ReadIAC(internal));
+  return LinkResult::kOk;
 }
 
 // One of each sequence. A failed sequence does not stop the others: what fails where is part
@@ -249,23 +216,25 @@ bool Bench::RunRound() {
   const bool ethernet = target_.ethernet;
   // The plans need the thermometer's type, which a first read learns; it also warms up.
   if (!configKnown_) {
-    if (ReadConfiguration(config_) != kLinkOk) return false;
+    if (ReadConfiguration(config_, record_) != LinkResult::kOk) return false;
     configKnown_ = true;
   }
   Configuration read = config_;
+  Thermometer readRecord = record_;
   // The read's own information decides which of its steps run.
-  const auto readPlan = [&] { return ReadConfigurationPlan(ethernet, read.record.typeClass); };
-  bool ok = Measure(read_, readPlan, [&] { return ReadConfiguration(read); });
+  const auto readPlan = [&] { return ReadConfigurationPlan(ethernet, readRecord.typeClass); };
+  bool ok = Measure(read_, readPlan, [&] { return ReadConfiguration(read, readRecord); });
   if (ok) {
     // A reply cut short loses the information's end marker, and with it the type and range.
     const bool parsed =
-        read.record.typeClass != kTypeUnknown && read.record.rangeHigh > read.record.rangeLow;
+        readRecord.typeClass != kTypeUnknown && readRecord.rangeHigh > readRecord.rangeLow;
     read_.Add("information_parsed", parsed ? 1 : 0, Figures::Reduce::kMinimum);
     config_ = read;
+    record_ = readRecord;
   }
-  const int typeClass = config_.record.typeClass;
-  const Configuration written = LongestWrite(config_);
-  const auto writePlan = [&] { return WriteAndStorePlan(ethernet, typeClass, AsSent(written)); };
+  const int typeClass = record_.typeClass;
+  const Configuration written = LongestWrite(config_, record_);
+  const auto writePlan = [&] { return WriteAndStorePlan(ethernet, typeClass, written); };
   ok = Measure(write_, writePlan, [&] { return WriteAndStore(written); }) && ok;
   const bool liveEmissivity = config_.emissivityControl == 1;
   const auto quickPlan = [&] { return QuickPollPlan(ethernet, typeClass, liveEmissivity); };

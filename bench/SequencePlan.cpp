@@ -2,6 +2,8 @@
 
 #include <numeric>
 
+#include "platform/Scaling.h"
+
 namespace zemra::bench {
 
 namespace {
@@ -17,6 +19,11 @@ constexpr std::uint32_t kMemoryStore = 1000;
 
 // STX and the address byte lead every frame; ETX ends it.
 constexpr std::size_t kFrameOverhead = 3;
+
+// The label as the frame carries it: its last 15 characters.
+std::string LastFifteen(const std::string& label) {
+  return label.size() > 15 ? label.substr(label.size() - 15) : label;
+}
 
 // Alarm 1 or 2: "A1L", "A2M" and so on.
 std::string AlarmMnemonic(int alarm, char kind) {
@@ -89,9 +96,9 @@ void PlanTimeFunction(SequencePlan& plan, const TimeFuncData& tf) {
   } else if (tf.tfn == 2) {
     plan.SetInt("PPD", tf.ppd);
     plan.WriteGap();
-    plan.SetInt("PON", static_cast<std::int32_t>(tf.pon * 10.0));
+    plan.SetInt("PON", RoundScaled(tf.pon, 10.0));
     plan.WriteGap();
-    plan.SetInt("POF", static_cast<std::int32_t>(tf.pof * 10.0));
+    plan.SetInt("POF", RoundScaled(tf.pof, 10.0));
     plan.WriteGap();
     plan.SetInt("PPM", tf.ppm);
     plan.WriteGap();
@@ -100,7 +107,7 @@ void PlanTimeFunction(SequencePlan& plan, const TimeFuncData& tf) {
   }
 }
 
-void PlanAlarms(SequencePlan& plan, const WrittenConfiguration& v) {
+void PlanAlarms(SequencePlan& plan, const Configuration& v) {
   for (int alarm = 1; alarm <= 2; ++alarm) {
     const int i = alarm - 1;
     plan.SetInt(AlarmMnemonic(alarm, 'M'), v.alarmMode.value[i]);
@@ -116,17 +123,17 @@ void PlanAlarms(SequencePlan& plan, const WrittenConfiguration& v) {
 
 }  // namespace
 
-SequencePlan WriteAndStorePlan(bool ethernet, int typeClass, const WrittenConfiguration& v) {
+SequencePlan WriteAndStorePlan(bool ethernet, int typeClass, const Configuration& v) {
   SequencePlan plan(ethernet);
   plan.Read("IFO 1");
   plan.WriteGap();
   plan.WriteGap();  // after the information is parsed
-  plan.SetInt("IRU", v.unit);
+  plan.SetInt("IRU", v.units);
   plan.WriteGap();
   plan.SetInt("ANC", v.emissivityControl);  // no gap follows this one
-  if (typeClass == kTypeRatio) plan.SetInt("NGR", v.emsOrNgr);
+  if (typeClass == kTypeRatio) plan.SetInt("NGR", RoundScaled(v.nonGreyness, 1000.0));
   if (typeClass == kTypeSingleWavelength && v.emissivityControl == 0) {
-    plan.SetInt("EMS", v.emsOrNgr);
+    plan.SetInt("EMS", RoundScaled(v.emissivity, 1000.0));
   }
   plan.WriteGap();
   PlanTimeFunction(plan, v.timeFunction);
@@ -140,14 +147,14 @@ SequencePlan WriteAndStorePlan(bool ethernet, int typeClass, const WrittenConfig
   plan.SetInt("OPT", v.output.opt);
   plan.WriteGap();
   plan.Pause(kBeforeLabel);
-  plan.SetText("LBL", v.label);
+  plan.SetText("LBL", LastFifteen(v.label));
   plan.WriteGap();
   plan.SetInt("ANC", v.emissivityControl);
   plan.WriteGap();
   plan.SetInt("UAP", v.userCalibration);
   plan.WriteGap();
   if (typeClass == kTypeRatio) {
-    plan.SetInt("ODM", v.odmValue);
+    plan.SetInt("ODM", v.driveMode == 0 ? 1 : 0);
     plan.WriteGap();
   }
   plan.SetText("MEM", "3958");

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "link/ParameterTypes.h"
+#include "link/Configuration.h"
 
 namespace zemra::bench {
 
@@ -39,23 +39,11 @@ class SequencePlan {
   int exchanges_ = 0;
 };
 
-// The values a configuration write sends, as the thermometer gets them.
-struct WrittenConfiguration {
-  std::string label;
-  std::int32_t unit = 0;
-  std::int32_t emissivityControl = 0;
-  std::int32_t emsOrNgr = 0;  // emissivity or non-grey ratio in thousandths
-  TimeFuncData timeFunction;
-  AlarmLevel alarmLevel;
-  AlarmMode alarmMode;
-  AlarmContacts alarmContacts;
-  OutputData output;
-  std::int32_t userCalibration = 1000;
-  std::int32_t odmValue = 0;  // the ODM value sent (the inverse of the window's flag)
-};
-
 SequencePlan ReadConfigurationPlan(bool ethernet, int typeClass);
-SequencePlan WriteAndStorePlan(bool ethernet, int typeClass, const WrittenConfiguration& values);
+// The write of `config` to a thermometer of `typeClass`, and the memory store after it. The
+// values go out as the protocol scales them: EMS or NGR in thousandths, PON and POF in tenths,
+// ODM as the inverse of the program's flag, the label as its last 15 characters.
+SequencePlan WriteAndStorePlan(bool ethernet, int typeClass, const Configuration& config);
 // The window's polls: six exchanges (eight with the live emissivity read), and the link's full
 // Poll followed by the laser state and a second internal temperature.
 SequencePlan QuickPollPlan(bool ethernet, int typeClass, bool liveEmissivity);

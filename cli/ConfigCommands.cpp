@@ -2,8 +2,8 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "cli/ConfigMapping.h"
 #include "cli/ExitStatus.h"
-#include "cli/LinkConfiguration.h"
 #include "cli/Output.h"
 #include "files/FileLayer.h"
 #include "lang/StringTable.h"
@@ -51,7 +51,13 @@ LoadedFile LoadConfigValues(const std::string& path) {
 
 std::string Shown(const std::string& key, const std::optional<std::string>& value) {
   if (!value) return "(none)";
-  return key == "LBL" ? "\"" + DisplayText(*value) + "\"" : *value;
+  if (key != "LBL") return *value;
+  // Appended rather than "\"" + text: GCC 12 at -O3 warns (-Wrestrict) on a literal put in
+  // front of a temporary string.
+  std::string quoted = "\"";
+  quoted += DisplayText(*value);
+  quoted += '"';
+  return quoted;
 }
 
 void PrintDifferences(const std::vector<ConfigDifference>& differences, std::string_view other,
@@ -62,27 +68,36 @@ void PrintDifferences(const std::vector<ConfigDifference>& differences, std::str
   }
 }
 
-int ReadCurrent(Session& session, CommandIo& io, LinkConfiguration& config) {
-  const int result = ReadLinkConfiguration(session.Link(), config);
-  return result == kLinkOk ? kExitOk : session.Fail(io, result);
+// The thermometer's configuration, and its unit from the information record, as the window
+// takes it after a read.
+int ReadCurrent(Session& session, CommandIo& io, Configuration& config, Thermometer& thermometer) {
+  const LinkResult result = session.Link().ReadConfiguration(config, thermometer);
+  if (result != LinkResult::kOk) return session.Fail(io, result);
+  config.units = thermometer.fahrenheit;
+  return kExitOk;
 }
 
-RangeLimits LimitsFor(const LinkConfiguration& config) {
-  return {config.thermometer.rangeLow, config.thermometer.rangeHigh, MinOutputSpan(config.units)};
+RangeLimits LimitsFor(const Configuration& config, const Thermometer& thermometer) {
+  return {thermometer.rangeLow, thermometer.rangeHigh, MinOutputSpan(config.units)};
 }
 
 // What the thermometer should hold after the write: the label as the link sends it and as a
 // read gives it back, everything else as sent.
-ConfigValues ExpectedAfterWrite(LinkConfiguration sent) {
+ConfigValues ExpectedAfterWrite(Configuration sent, std::int32_t typeClass) {
   sent.label = LabelFromReply(LabelForFrame(sent.label));
-  return SavedKeysOnly(ToConfigValues(sent));
+  return SavedKeysOnly(ToConfigValues(sent, typeClass));
 }
 
-int Verify(const LinkConfiguration& sent, Session& session, CommandIo& io) {
-  LinkConfiguration readBack = sent;
-  if (const int read = ReadCurrent(session, io, readBack); read != kExitOk) return read;
+int Verify(const Configuration& sent, const Thermometer& thermometer, Session& session,
+           CommandIo& io) {
+  Configuration readBack = sent;
+  Thermometer readRecord = thermometer;
+  if (const int read = ReadCurrent(session, io, readBack, readRecord); read != kExitOk) {
+    return read;
+  }
+  const std::int32_t typeClass = thermometer.typeClass;
   const std::vector<ConfigDifference> differences = CompareConfigValues(
-      ToConfigValues(readBack), ExpectedAfterWrite(sent), sent.thermometer.typeClass);
+      ToConfigValues(readBack, typeClass), ExpectedAfterWrite(sent, typeClass), typeClass);
   PrintDifferences(differences, "sent", io.out);
   if (differences.empty()) return kExitOk;
   return Report(io, kExitNoThermometer,
@@ -102,9 +117,10 @@ int RunReadConfig(const Invocation& inv, Session& session, CommandIo& io) {
     }
   }
   if (const int opened = session.Open(io); opened != kExitOk) return opened;
-  LinkConfiguration config;
-  if (const int read = ReadCurrent(session, io, config); read != kExitOk) return read;
-  const std::string text = ComposeConnectedConfigFile(config);
+  Configuration config;
+  Thermometer thermometer;
+  if (const int read = ReadCurrent(session, io, config, thermometer); read != kExitOk) return read;
+  const std::string text = ComposeConnectedConfigFile(config, thermometer);
   if (!toFile) {
     io.out << text;
     io.out.flush();
@@ -122,26 +138,29 @@ int RunWriteConfig(const Invocation& inv, Session& session, CommandIo& io) {
   if (const int opened = session.Open(io); opened != kExitOk) return opened;
   CQRVSerialPort& link = session.Link();
 
-  LinkConfiguration config;
-  if (const int read = ReadCurrent(session, io, config); read != kExitOk) return read;
+  Configuration config;
+  Thermometer thermometer;
+  if (const int read = ReadCurrent(session, io, config, thermometer); read != kExitOk) return read;
   ApplyConfigValues(*file.values, config);
-  if (const int written = WriteLinkConfiguration(link, config); written != kLinkOk) {
-    return session.Fail(io, written, LimitsFor(config));
+  if (const LinkResult written = link.WriteConfiguration(config); written != LinkResult::kOk) {
+    return session.Fail(io, written, LimitsFor(config, thermometer));
   }
-  if (const int stored = link.StoreToMemory(); stored != kLinkOk) {
+  if (const LinkResult stored = link.StoreToMemory(); stored != LinkResult::kOk) {
     return session.Fail(io, stored);
   }
-  return inv.verify ? Verify(config, session, io) : kExitOk;
+  return inv.verify ? Verify(config, thermometer, session, io) : kExitOk;
 }
 
 int RunDiff(const Invocation& inv, Session& session, CommandIo& io) {
   const LoadedFile file = LoadConfigValues(inv.operands.front());
   if (!file.values) return Report(io, kExitFileError, file.message);
   if (const int opened = session.Open(io); opened != kExitOk) return opened;
-  LinkConfiguration config;
-  if (const int read = ReadCurrent(session, io, config); read != kExitOk) return read;
+  Configuration config;
+  Thermometer thermometer;
+  if (const int read = ReadCurrent(session, io, config, thermometer); read != kExitOk) return read;
+  const std::int32_t typeClass = thermometer.typeClass;
   const std::vector<ConfigDifference> differences =
-      CompareConfigValues(ToConfigValues(config), *file.values, config.thermometer.typeClass);
+      CompareConfigValues(ToConfigValues(config, typeClass), *file.values, typeClass);
   PrintDifferences(differences, "file", io.out);
   return differences.empty() ? kExitOk : kExitNoThermometer;
 }

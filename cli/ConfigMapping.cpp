@@ -25,17 +25,17 @@ std::optional<std::string> Text(const std::optional<std::int32_t>& value) {
 
 }  // namespace
 
-double EmissivityField(const LinkConfiguration& config) {
-  return config.thermometer.typeClass == kTypeRatio ? config.nonGreyness : config.emissivity;
+double EmissivityField(const Configuration& config, std::int32_t typeClass) {
+  return typeClass == kTypeRatio ? config.nonGreyness : config.emissivity;
 }
 
-ConfigValues ToConfigValues(const LinkConfiguration& c) {
+ConfigValues ToConfigValues(const Configuration& c, std::int32_t typeClass) {
   ConfigValues v;
   v.label = c.label;
   v.units = c.units;
-  const std::int32_t typeClass = c.thermometer.typeClass;
   if (typeClass == kTypeSingleWavelength || typeClass == kTypeRatio) {
-    v.emissivity = ShownScaled(EmissivityField(c), kEmissivityDecimals, kEmissivityScale);
+    v.emissivity =
+        ShownScaled(EmissivityField(c, typeClass), kEmissivityDecimals, kEmissivityScale);
   }
   const TimeFuncData& t = c.timeFunction;
   v.timeFunction = t.tfn;
@@ -62,11 +62,13 @@ ConnectedUnit ConnectedUnitOf(const Thermometer& thermometer) {
   return {thermometer.typeNumber, thermometer.typeClass};
 }
 
-std::string ComposeConnectedConfigFile(const LinkConfiguration& config) {
-  return ComposeConfigFile(ToConfigValues(config), ConnectedUnitOf(config.thermometer));
+std::string ComposeConnectedConfigFile(const Configuration& config,
+                                       const Thermometer& thermometer) {
+  return ComposeConfigFile(ToConfigValues(config, thermometer.typeClass),
+                           ConnectedUnitOf(thermometer));
 }
 
-void ApplyConfigValues(const ConfigValues& v, LinkConfiguration& c) {
+void ApplyConfigValues(const ConfigValues& v, Configuration& c) {
   if (v.label) c.label = *v.label;
   if (v.units) c.units = *v.units;
   if (v.emissivity) {

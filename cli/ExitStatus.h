@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/LinkResult.h"
+
 namespace zemra::cli {
 
 // zemractl's exit statuses. Scripts branch on them, so they never change meaning.
@@ -12,19 +14,21 @@ inline constexpr int kExitOutOfRange = 3;  // a value outside its allowed range
 inline constexpr int kExitFileError = 4;   // a file could not be read or written, or its format
 inline constexpr int kExitUsage = 64;      // the command line itself is wrong (EX_USAGE)
 
-// The exit status for a link result code: -1 and -4 are a lost thermometer, -2 a refusal,
-// -3 a value out of range.
-constexpr int ExitForLinkResult(int result) {
+// The exit status for a link result: a lost thermometer (no reply, a failed transfer), a
+// refusal, a value out of range.
+constexpr int ExitForLinkResult(LinkResult result) {
   switch (result) {
-    case 0:
+    case LinkResult::kOk:
       return kExitOk;
-    case -2:
+    case LinkResult::kErrorReply:
       return kExitRefused;
-    case -3:
+    case LinkResult::kOutOfRange:
       return kExitOutOfRange;
-    default:
-      return kExitNoThermometer;
+    case LinkResult::kIoFailed:
+    case LinkResult::kNoReply:
+      break;
   }
+  return kExitNoThermometer;
 }
 
 }  // namespace zemra::cli

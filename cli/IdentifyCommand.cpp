@@ -57,10 +57,10 @@ int RunIdentify(const Invocation& inv, Session& session, CommandIo& io) {
   CQRVSerialPort& link = session.Link();
   Identity id;
   // The reads the window makes when it has connected, then the information record.
-  int result = link.ReadIdentityLine(id.line);
-  if (result == kLinkOk) result = link.ReadTSN(id.serialNumber);
-  if (result == kLinkOk) result = link.ReadInformation(id.record);
-  if (result != kLinkOk) return session.Fail(io, result);
+  LinkResult result = link.ReadIdentityLine(id.line);
+  if (result == LinkResult::kOk) result = link.ReadTSN(id.serialNumber);
+  if (result == LinkResult::kOk) result = link.ReadInformation(id.record);
+  if (result != LinkResult::kOk) return session.Fail(io, result);
   inv.json ? PrintJson(id, io.out) : PrintText(id, io.out);
   return kExitOk;
 }

@@ -32,12 +32,23 @@ LinkErrorFields ErrorFieldsOf(const SerialPort& link) {
   return {link.LastErrorMessage(), link.ReplyErrorMessage(), link.SystemErrorText()};
 }
 
-std::string LinkErrorMessage(int result, const LinkErrorFields& fields, const RangeLimits& limits) {
+std::string LinkErrorMessage(LinkResult result, const LinkErrorFields& fields,
+                             const RangeLimits& limits) {
   const std::string_view format = StringText(fields.lastErrorMessage);
-  if (result == -3) return FillLimits(format, fields.lastErrorMessage, limits);
   std::string text(format);
-  if (result == -1) AppendLine(text, fields.systemErrorText);
-  if (result == -2) AppendLine(text, StringText(fields.replyErrorMessage));
+  switch (result) {
+    case LinkResult::kOutOfRange:
+      return FillLimits(format, fields.lastErrorMessage, limits);
+    case LinkResult::kIoFailed:
+      AppendLine(text, fields.systemErrorText);
+      break;
+    case LinkResult::kErrorReply:
+      AppendLine(text, StringText(fields.replyErrorMessage));
+      break;
+    case LinkResult::kOk:
+    case LinkResult::kNoReply:
+      break;
+  }
   return text;
 }
 

@@ -76,41 +76,41 @@ class Poller {
  public:
   explicit Poller(CQRVSerialPort& link) : link_(link) {}
 
-  int Next(Reading& reading) {
-    const int result = cycle_ < kQuickPollsPerCycle ? QuickPoll(reading) : FullPoll(reading);
-    if (result != kLinkOk) return result;
+  LinkResult Next(Reading& reading) {
+    const LinkResult result = cycle_ < kQuickPollsPerCycle ? QuickPoll(reading) : FullPoll(reading);
+    if (result != LinkResult::kOk) return result;
     // The laser and the second internal reading only feed the window's lamps; their failures
     // are not reported there either.
     bool laser = reading.laser;
-    if (link_.ReadLSR(laser) == kLinkOk) reading.laser = laser;
+    if (link_.ReadLSR(laser) == LinkResult::kOk) reading.laser = laser;
     std::int32_t internal = 0;
-    link_.ReadIAC(internal);
+    Ignore(link_.ReadIAC(internal));
     reading.fahrenheit = fahrenheit_;
-    return kLinkOk;
+    return LinkResult::kOk;
   }
 
  private:
-  int QuickPoll(Reading& r) {
-    int result = link_.ReadHTP(r.temperature);
-    if (result == kLinkOk) result = link_.ReadIAC(r.internalTemperature);
+  LinkResult QuickPoll(Reading& r) {
+    LinkResult result = link_.ReadHTP(r.temperature);
+    if (result == LinkResult::kOk) result = link_.ReadIAC(r.internalTemperature);
     std::int32_t control = 0;
-    if (result == kLinkOk) result = link_.ReadANC(control);
-    if (result == kLinkOk) result = link_.ReadFLG(r.flags);
-    if (result == kLinkOk) ++cycle_;
+    if (result == LinkResult::kOk) result = link_.ReadANC(control);
+    if (result == LinkResult::kOk) result = link_.ReadFLG(r.flags);
+    if (result == LinkResult::kOk) ++cycle_;
     return result;
   }
 
-  int FullPoll(Reading& r) {
+  LinkResult FullPoll(Reading& r) {
     std::string information;
     std::string label;
     std::int32_t timeFunction = 0;
     OutputData output;
-    const int result = link_.Poll(information, label, timeFunction, output, r.flags, r.temperature,
-                                  r.internalTemperature);
-    if (result != kLinkOk) return result;
+    const LinkResult result = link_.Poll(information, label, timeFunction, output, r.flags,
+                                         r.temperature, r.internalTemperature);
+    if (result != LinkResult::kOk) return result;
     fahrenheit_ = ParseInformation(information).fahrenheit != 0;
     cycle_ = 0;
-    return kLinkOk;
+    return LinkResult::kOk;
   }
 
   CQRVSerialPort& link_;
@@ -133,9 +133,9 @@ int RunMonitor(const Invocation& inv, Session& session, CommandIo& io) {
   for (long poll = 0; !inv.count || poll < *inv.count; ++poll) {
     if (poll > 0 && !io.interrupt.Sleep(kPollPeriodMs)) break;
     if (io.interrupt.Requested()) break;
-    const int result = poller.Next(reading);
-    if (result == -1 || result == -4) return session.Fail(io, result);
-    if (result != kLinkOk) {
+    const LinkResult result = poller.Next(reading);
+    if (IsConnectionLost(result)) return session.Fail(io, result);
+    if (result != LinkResult::kOk) {
       // As in the window: a refused reading is reported and the next poll follows as usual.
       worst = session.Fail(io, result);
       continue;

@@ -35,33 +35,33 @@ struct Value {
   }
 };
 
-using Read = std::function<int(CQRVSerialPort&, Value&)>;
+using Read = std::function<LinkResult(CQRVSerialPort&, Value&)>;
 
-Read Number(int (CQRVSerialPort::*read)(double&)) {
+Read Number(LinkResult (CQRVSerialPort::*read)(double&)) {
   return [read](CQRVSerialPort& link, Value& v) {
     v.kind = Value::Kind::kNumber;
     return (link.*read)(v.number);
   };
 }
-Read Integer(int (CQRVSerialPort::*read)(std::int32_t&)) {
+Read Integer(LinkResult (CQRVSerialPort::*read)(std::int32_t&)) {
   return [read](CQRVSerialPort& link, Value& v) {
     v.kind = Value::Kind::kInteger;
     return (link.*read)(v.integer);
   };
 }
-Read Alarm(int (CQRVSerialPort::*read)(int, std::int32_t&), int alarm) {
+Read Alarm(LinkResult (CQRVSerialPort::*read)(int, std::int32_t&), int alarm) {
   return [read, alarm](CQRVSerialPort& link, Value& v) {
     v.kind = Value::Kind::kInteger;
     return (link.*read)(alarm, v.integer);
   };
 }
-Read Truth(int (CQRVSerialPort::*read)(bool&)) {
+Read Truth(LinkResult (CQRVSerialPort::*read)(bool&)) {
   return [read](CQRVSerialPort& link, Value& v) {
     v.kind = Value::Kind::kBool;
     return (link.*read)(v.truth);
   };
 }
-Read Text(int (CQRVSerialPort::*read)(std::string&), Value::Kind kind) {
+Read Text(LinkResult (CQRVSerialPort::*read)(std::string&), Value::Kind kind) {
   return [read, kind](CQRVSerialPort& link, Value& v) {
     v.kind = kind;
     return (link.*read)(v.text);
@@ -181,7 +181,7 @@ int RunGet(const Invocation& inv, Session& session, CommandIo& io) {
   }
   if (const int opened = session.Open(io); opened != kExitOk) return opened;
   Value value;
-  if (const int result = getter->read(session.Link(), value); result != kLinkOk) {
+  if (const LinkResult result = getter->read(session.Link(), value); result != LinkResult::kOk) {
     return session.Fail(io, result);
   }
   if (value.Missing()) {
@@ -194,8 +194,8 @@ int RunGet(const Invocation& inv, Session& session, CommandIo& io) {
 
 int RunStore(const Invocation&, Session& session, CommandIo& io) {
   if (const int opened = session.Open(io); opened != kExitOk) return opened;
-  const int result = session.Link().StoreToMemory();
-  return result == kLinkOk ? kExitOk : session.Fail(io, result);
+  const LinkResult result = session.Link().StoreToMemory();
+  return result == LinkResult::kOk ? kExitOk : session.Fail(io, result);
 }
 
 }  // namespace zemra::cli

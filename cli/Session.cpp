@@ -161,15 +161,15 @@ int Session::OpenSerial(CommandIo& io) {
       return Report(io, kExitUsage, problem);
     }
   }
-  const int result = link_->Open(plan_.port, plan_.address, plan_.baudIndex, false, {});
-  if (result == 0) return kExitOk;
-  if (result == -4) {
+  const LinkResult result = link_->Open(plan_.port, plan_.address, plan_.baudIndex, false, {});
+  if (result == LinkResult::kOk) return kExitOk;
+  if (result == LinkResult::kNoReply) {
     return Report(io, kExitNoThermometer,
                   "No thermometer answers at unit address " + std::to_string(plan_.address) +
                       " on " + Where() + ".");
   }
   const bool portFailed =
-      result == -1 && link_->LastErrorMessage() == kMsgOpenPortBase + plan_.port;
+      result == LinkResult::kIoFailed && link_->LastErrorMessage() == kMsgOpenPortBase + plan_.port;
   if (portFailed && !plan_.device.empty()) {
     return Report(
         io, kExitNoThermometer,
@@ -184,7 +184,7 @@ int Session::OpenEthernet(CommandIo& io) {
     events_->any = false;
   }
   // Over Ethernet Open only starts the connect; its outcome comes as a socket event.
-  link_->Open(plan_.port, plan_.address, plan_.baudIndex, true, plan_.ipAddress);
+  Ignore(link_->Open(plan_.port, plan_.address, plan_.baudIndex, true, plan_.ipAddress));
   CLWSocket* client = link_->EthernetClient();
   const auto deadline = std::chrono::steady_clock::now() + kConnectWait;
   while (!io.interrupt.Requested() && std::chrono::steady_clock::now() < deadline) {
@@ -208,14 +208,15 @@ int Session::OpenEthernet(CommandIo& io) {
                 "Cannot connect to " + Where() + ": " + CLWSocket::ErrorText(kEventConnectFailed));
 }
 
-int Session::Fail(CommandIo& io, int result, const RangeLimits& limits) {
+int Session::Fail(CommandIo& io, LinkResult result, const RangeLimits& limits) {
   LinkErrorFields fields = ErrorFieldsOf(*link_);
   // Only the serial port records a system text; over Ethernet one left from earlier is stale.
   if (plan_.ethernet) fields.systemErrorText.clear();
   std::string message = LinkErrorMessage(result, fields, limits);
   if (message.empty()) {
-    message = result == -4 ? "The thermometer at " + Where() + " does not answer."
-                           : "The exchange with the thermometer at " + Where() + " failed.";
+    message = result == LinkResult::kNoReply
+                  ? "The thermometer at " + Where() + " does not answer."
+                  : "The exchange with the thermometer at " + Where() + " failed.";
   }
   return Report(io, ExitForLinkResult(result), message);
 }

@@ -62,7 +62,7 @@ class Session {
   const ConnectionPlan& Plan() const { return plan_; }
 
   // Reports a failed link operation with the window's message and returns its exit status.
-  int Fail(CommandIo& io, int result, const RangeLimits& limits = {});
+  int Fail(CommandIo& io, LinkResult result, const RangeLimits& limits = {});
 
  private:
   struct Events;

@@ -21,7 +21,7 @@ constexpr int kMsgBaudIndexRange = 175;
 
 // A checked value ready to send, or why it cannot be.
 struct Prepared {
-  std::function<int(CQRVSerialPort&)> send;
+  std::function<LinkResult(CQRVSerialPort&)> send;
   int exit = kExitOk;
   std::string message;
 };
@@ -39,7 +39,7 @@ std::string Quoted(const std::string& text) {
 }
 
 Prepared Flag(const std::string& mnemonic, const std::string& text,
-              int (CQRVSerialPort::*set)(std::int32_t)) {
+              LinkResult (CQRVSerialPort::*set)(std::int32_t)) {
   const auto n = ParseInteger(text);
   if (!n || (*n != 0 && *n != 1)) {
     return Refuse(kExitUsage, mnemonic + " takes 0 or 1, not " + Quoted(text));
@@ -49,7 +49,7 @@ Prepared Flag(const std::string& mnemonic, const std::string& text,
 }
 
 Prepared Decimal(const std::string& mnemonic, const std::string& text, double low, double high,
-                 int rangeMessage, int (CQRVSerialPort::*set)(double)) {
+                 int rangeMessage, LinkResult (CQRVSerialPort::*set)(double)) {
   const auto value = ParseDecimal(text);
   if (!value) return Refuse(kExitUsage, mnemonic + " takes a decimal number, not " + Quoted(text));
   if (*value < low || *value > high) return OutOfRange(rangeMessage);
@@ -57,7 +57,7 @@ Prepared Decimal(const std::string& mnemonic, const std::string& text, double lo
 }
 
 Prepared Whole(const std::string& mnemonic, const std::string& text, long low, long high,
-               int rangeMessage, int (CQRVSerialPort::*set)(std::int32_t)) {
+               int rangeMessage, LinkResult (CQRVSerialPort::*set)(std::int32_t)) {
   const auto n = ParseInteger(text);
   if (!n) return Refuse(kExitUsage, mnemonic + " takes a whole number, not " + Quoted(text));
   if (*n < low || *n > high) return OutOfRange(rangeMessage);
@@ -93,8 +93,8 @@ int RunSet(const Invocation& inv, Session& session, CommandIo& io) {
   const Prepared prepared = Prepare(mnemonic, inv.operands[1]);
   if (!prepared.send) return Report(io, prepared.exit, prepared.message);
   if (const int opened = session.Open(io); opened != kExitOk) return opened;
-  const int result = prepared.send(session.Link());
-  return result == kLinkOk ? kExitOk : session.Fail(io, result);
+  const LinkResult result = prepared.send(session.Link());
+  return result == LinkResult::kOk ? kExitOk : session.Fail(io, result);
 }
 
 }  // namespace zemra::cli

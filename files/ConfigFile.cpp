@@ -1,7 +1,6 @@
 #include "files/ConfigFile.h"
 
-#include <cmath>
-#include <limits>
+#include "platform/Scaling.h"
 
 namespace zemra {
 
@@ -96,15 +95,7 @@ bool ApplyKeyLine(ConfigValues& v, std::string_view line, const ConfigListSizes&
 }  // namespace
 
 std::int32_t ScaleForFile(double shown, int scale) {
-  const double product = std::trunc(shown * scale);
-  if (std::isnan(product)) return 0;
-  if (product >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  if (product <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  return static_cast<std::int32_t>(product);
+  return RoundScaled(shown, scale);
 }
 
 double ScaleFromFile(std::int32_t stored, int scale) {

@@ -44,10 +44,10 @@ struct ConfigValues {
 inline constexpr int kEmissivityScale = 1000;  // EMS, NGR
 inline constexpr int kDelayScale = 10;         // PON, POF
 
-// A decimal field's shown value as the file stores it: value x scale, truncated toward zero
-// (1.001 x 1000 gives 1000, 0.950 x 1000 gives 950). Values beyond the 32-bit range saturate
-// and a value that is not a number gives 0, so no field text can make the conversion
-// undefined.
+// A decimal field's shown value as the file stores it: value x scale, rounded to the nearest
+// integer (1.001 x 1000 gives 1001, 0.950 x 1000 gives 950, 2.3 x 10 gives 23). Values beyond
+// the 32-bit range saturate and a value that is not a number gives 0, so no field text can make
+// the conversion undefined.
 std::int32_t ScaleForFile(double shown, int scale);
 
 // The field value a stored integer stands for: n / scale in floating point (950 gives 0.95).

@@ -89,13 +89,13 @@ std::string StripReplyFrame(std::string text) {
   return text;
 }
 
-int JudgeReply(std::string& text) {
+LinkResult JudgeReply(std::string& text) {
   if (!text.empty() && text[0] == '*') {
     const std::size_t next = text.find('*', 1);
     if (next == 3 || next == 4) text.erase(0, 1);
   }
-  if (!text.empty() && text[0] == '*') return kLinkErrorReply;
-  return kLinkOk;
+  if (!text.empty() && text[0] == '*') return LinkResult::kErrorReply;
+  return LinkResult::kOk;
 }
 
 bool ProbeAnswered(const std::uint8_t* bytes, std::size_t count) {

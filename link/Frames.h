@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "link/LinkResult.h"
+
 // The thermometer's framing and reply rules as plain functions: no port, no socket, no clock.
 // The link builds every frame and judges every reply through these.
 
@@ -46,8 +48,8 @@ std::string StripReplyFrame(std::string text);
 
 // The error-reply rule on a stripped reply. A leading "*" followed by two or three characters
 // and a second "*" is a harmless marker and is removed; any other leading "*" refuses the
-// reply. Returns 0 (text possibly shortened by its first character) or -2.
-int JudgeReply(std::string& text);
+// reply. Returns kOk (text possibly shortened by its first character) or kErrorReply.
+LinkResult JudgeReply(std::string& text);
 
 // A probe is answered when any byte received is "*".
 bool ProbeAnswered(const std::uint8_t* bytes, std::size_t count);

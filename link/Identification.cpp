@@ -13,59 +13,60 @@ constexpr int kMsgShortInformation = 165;
 }  // namespace
 
 std::uint32_t CQRVSerialPort::ReadGap() const {
-  return m_ethernet ? 5 : 50;
+  return m_transport->Timings().readGap;
 }
 
-int CQRVSerialPort::ReadInformationText(std::string& text) {
+LinkResult CQRVSerialPort::ReadInformationText(std::string& text) {
   std::string reply;
-  const int result = Transact("IFO 1", reply, kInformationReply);
-  if (result != kLinkOk) return Fail(result, kMsgInformation);
+  const LinkResult result = Transact("IFO 1", reply, kInformationReply);
+  if (result != LinkResult::kOk) return Fail(result, kMsgInformation);
   // A reply without its markers is reported but does not fail the sequence that asked.
   std::optional<std::string> information = ExtractInformationText(reply);
   if (!information) {
     m_lastErrorMessage = kMsgInformation;
-    return kLinkOk;
+    return LinkResult::kOk;
   }
   text = std::move(*information);
-  return kLinkOk;
+  return LinkResult::kOk;
 }
 
-int CQRVSerialPort::ReadInformation(Thermometer& record) {
+LinkResult CQRVSerialPort::ReadInformation(Thermometer& record) {
   std::string text;
-  const int result = ReadInformationText(text);
-  if (result != kLinkOk) return result;
+  const LinkResult result = ReadInformationText(text);
+  if (result != LinkResult::kOk) return result;
   record = ParseInformation(text);
-  return kLinkOk;
+  return LinkResult::kOk;
 }
 
-int CQRVSerialPort::ReadIdentityLine(std::string& line) {
+LinkResult CQRVSerialPort::ReadIdentityLine(std::string& line) {
   std::string reply;
-  const int result = Transact("IFO 1", reply, kInformationReply);
-  if (result != kLinkOk) return result;
+  const LinkResult result = Transact("IFO 1", reply, kInformationReply);
+  if (result != LinkResult::kOk) return result;
   line = ExtractIdentityLine(reply);
-  return kLinkOk;
+  return LinkResult::kOk;
 }
 
-int CQRVSerialPort::ReadIFO0(std::string& text) {
+LinkResult CQRVSerialPort::ReadIFO0(std::string& text) {
   std::string reply;
-  const int result = Transact("IFO 0", reply, kShortInformationReply);
-  if (result != kLinkOk) return Fail(result, kMsgShortInformation);
+  const LinkResult result = Transact("IFO 0", reply, kShortInformationReply);
+  if (result != LinkResult::kOk) return Fail(result, kMsgShortInformation);
   text = std::move(reply);
-  return kLinkOk;
+  return LinkResult::kOk;
 }
 
-int CQRVSerialPort::Poll(std::string& infoText, std::string& label, std::int32_t& timeFunction,
-                         OutputData& outputData, std::uint32_t& flags, double& temperature,
-                         std::int32_t& internalTemperature) {
+LinkResult CQRVSerialPort::Poll(std::string& infoText, std::string& label,
+                                std::int32_t& timeFunction, OutputData& outputData,
+                                std::uint32_t& flags, double& temperature,
+                                std::int32_t& internalTemperature) {
   // A configuration write is running: its frames must not be interleaved with reads.
-  if (m_busy) return kLinkOk;
-  int result = ReadInformationText(infoText);
-  if (result != kLinkOk) return result;
+  if (m_busy) return LinkResult::kOk;
+  LinkResult result = ReadInformationText(infoText);
+  if (result != LinkResult::kOk) return result;
 
   const auto step = [this, &result](auto&& read) {
     Wait(ReadGap());
     result = read();
-    return result == kLinkOk;
+    return result == LinkResult::kOk;
   };
   const bool done =
       step([&] { return ReadLBL(label); }) && step([&] { return ReadTFN(timeFunction); }) &&
@@ -76,7 +77,7 @@ int CQRVSerialPort::Poll(std::string& infoText, std::string& label, std::int32_t
       step([&] { return ReadIAC(internalTemperature); });
   if (!done) return result;
   Wait(ReadGap());
-  return kLinkOk;
+  return LinkResult::kOk;
 }
 
 }  // namespace zemra

@@ -3,14 +3,9 @@
 #include <cstdint>
 #include <string>
 
-namespace zemra {
+#include "link/LinkResult.h"
 
-// Result codes of every link operation.
-inline constexpr int kLinkOk = 0;
-inline constexpr int kLinkIoFailed = -1;    // write, read or open failed
-inline constexpr int kLinkErrorReply = -2;  // the thermometer answered "*..."
-inline constexpr int kLinkOutOfRange = -3;  // a value outside its allowed range
-inline constexpr int kLinkNoReply = -4;     // no reply and no answer to the probe
+namespace zemra {
 
 // Stored as the reply error message number after an error reply.
 inline constexpr int kMsgErrorReply = 190;

@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 #include "link/Frames.h"
+#include "platform/Scaling.h"
 
 namespace zemra {
 
@@ -70,15 +70,7 @@ std::optional<std::uint32_t> ScanHex(std::string_view text) {
 }
 
 std::int32_t ScaleToInt(double value, double factor) {
-  const double scaled = std::trunc(value * factor);
-  if (std::isnan(scaled)) return 0;
-  if (scaled <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-    return std::numeric_limits<std::int32_t>::min();
-  }
-  if (scaled >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  return static_cast<std::int32_t>(scaled);
+  return RoundScaled(value, factor);
 }
 
 std::string LabelFromReply(std::string_view reply) {

@@ -25,8 +25,9 @@ std::optional<double> ScanDouble(std::string_view text);
 // sign negates modulo 2^32; more than 32 bits saturate at 0xFFFFFFFF.
 std::optional<std::uint32_t> ScanHex(std::string_view text);
 
-// value * factor in double precision, truncated toward zero (0.95 * 1000 gives 950,
-// 1.001 * 1000 gives 1000). Results beyond 32 bits saturate; a NaN gives 0.
+// value * factor rounded to the nearest integer (0.95 * 1000 gives 950, 1.001 * 1000 gives
+// 1001, 2.3 * 10 gives 23): the rule of platform/Scaling.h. Results beyond 32 bits saturate; a
+// NaN gives 0.
 std::int32_t ScaleToInt(double value, double factor);
 
 // A label as read: trailing white space removed, then at most the first 15 characters.

@@ -15,44 +15,44 @@ constexpr std::int32_t kHighestBrtIndex = 5;
 
 }  // namespace
 
-int CQRVSerialPort::SendSet(const std::string& mnemonic, std::int32_t value, int message) {
-  const int result = SetInt(mnemonic, value);
-  return result == kLinkOk ? kLinkOk : Fail(result, message);
+LinkResult CQRVSerialPort::SendSet(const std::string& mnemonic, std::int32_t value, int message) {
+  const LinkResult result = SetInt(mnemonic, value);
+  return result == LinkResult::kOk ? LinkResult::kOk : Fail(result, message);
 }
 
-int CQRVSerialPort::SetIRU(std::int32_t unit) {
+LinkResult CQRVSerialPort::SetIRU(std::int32_t unit) {
   return SendSet("IRU", unit, 76);
 }
-int CQRVSerialPort::SetANC(std::int32_t flag) {
+LinkResult CQRVSerialPort::SetANC(std::int32_t flag) {
   return SendSet("ANC", flag, 78);
 }
-int CQRVSerialPort::SetEMS(double emissivity) {
+LinkResult CQRVSerialPort::SetEMS(double emissivity) {
   return SendSet("EMS", ScaleToInt(emissivity, 1000.0), 92);
 }
-int CQRVSerialPort::SetNGR(double nonGreyness) {
+LinkResult CQRVSerialPort::SetNGR(double nonGreyness) {
   return SendSet("NGR", ScaleToInt(nonGreyness, 1000.0), 103);
 }
-int CQRVSerialPort::SetODM(std::int32_t driveModeFlag) {
+LinkResult CQRVSerialPort::SetODM(std::int32_t driveModeFlag) {
   return SendSet("ODM", driveModeFlag == 0 ? 1 : 0, 75);
 }
-int CQRVSerialPort::SetCOM(std::int32_t address) {
+LinkResult CQRVSerialPort::SetCOM(std::int32_t address) {
   return SendSet("COM", address, 108);
 }
 
-int CQRVSerialPort::SetBRT(std::int32_t index) {
-  if (index < 0 || index > kHighestBrtIndex) return Fail(kLinkOutOfRange, 175);
+LinkResult CQRVSerialPort::SetBRT(std::int32_t index) {
+  if (index < 0 || index > kHighestBrtIndex) return Fail(LinkResult::kOutOfRange, 175);
   return SendSet("BRT", index, 177);
 }
 
-int CQRVSerialPort::LaserOn() {
+LinkResult CQRVSerialPort::LaserOn() {
   return SendSet("LSR", 1, 93);
 }
 
-int CQRVSerialPort::StoreToMemory() {
-  const int result = SetText("MEM", kMemoryStoreCode);
+LinkResult CQRVSerialPort::StoreToMemory() {
+  const LinkResult result = SetText("MEM", kMemoryStoreCode);
   // Waited out even after a failed write: the unit may have taken part of the frame.
   Wait(kMemoryStoreWait);
-  return result == kLinkOk ? kLinkOk : Fail(result, 160);
+  return result == LinkResult::kOk ? LinkResult::kOk : Fail(result, 160);
 }
 
 }  // namespace zemra

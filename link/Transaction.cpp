@@ -13,10 +13,8 @@ constexpr std::array<std::int32_t, 5> kBaudRates = {9600, 19200, 38400, 57600, 1
 // The thermometer's Ethernet interface always listens here; the IpPort setting is only shown.
 constexpr std::uint16_t kEthernetPort = 2101;
 
-// Fixed waits of the protocol, in milliseconds. The thermometer needs them to answer or to act
-// on a frame; they must never be shortened.
-constexpr std::uint32_t kSerialReplyWait = 100;
-constexpr std::uint32_t kEthernetReplyWait = 50;
+// Fixed waits of the protocol, in milliseconds, the same over either transport. The thermometer
+// needs them to answer or to act on a frame; they must never be shortened.
 constexpr std::uint32_t kSetIntWait = 100;
 constexpr std::uint32_t kSetTextWait = 50;
 constexpr std::uint32_t kProbeWait = 50;
@@ -47,12 +45,12 @@ CQRVSerialPort::CQRVSerialPort(EventPoster poster, Clock& clock,
 CQRVSerialPort::~CQRVSerialPort() {
   // In Ethernet mode the open flag stands for the TCP connection; there is no serial port
   // for the base class to close.
-  if (m_ethernet) m_open = false;
+  if (IsEthernet()) m_open = false;
 }
 
-int CQRVSerialPort::Open(std::uint16_t port, std::int32_t address, std::int32_t baudIndex,
-                         bool ethernet, const std::string& ipAddress) {
-  const bool wasEthernet = m_ethernet;
+LinkResult CQRVSerialPort::Open(std::uint16_t port, std::int32_t address, std::int32_t baudIndex,
+                                bool ethernet, const std::string& ipAddress) {
+  const bool wasEthernet = IsEthernet();
   m_baudIndex = baudIndex;
   // An index outside the table leaves the line speed as it was rather than reading past the
   // table; a serial Open then refuses below, before the port is touched.
@@ -60,85 +58,58 @@ int CQRVSerialPort::Open(std::uint16_t port, std::int32_t address, std::int32_t 
   m_terminator = std::string(1, static_cast<char>(kEtx));
   m_addressPrefix = AddressPrefix(address);
   m_portNumber = port;
-  m_ethernet = ethernet;
   m_ipAddress = ipAddress;
 
   if (ethernet) return OpenEthernet(wasEthernet);
+  m_transport = &m_serialTransport;
   // Over Ethernet the open flag stood for the TCP connection, not for a port.
   if (wasEthernet) m_open = false;
-  if (!IsBaudIndex(baudIndex)) return Fail(kLinkOutOfRange, kMsgBaudIndexRange);
+  if (!IsBaudIndex(baudIndex)) return Fail(LinkResult::kOutOfRange, kMsgBaudIndexRange);
   return OpenSerial();
 }
 
-int CQRVSerialPort::OpenEthernet(bool wasEthernet) {
+LinkResult CQRVSerialPort::OpenEthernet(bool wasEthernet) {
   // The serial port is not needed over Ethernet and must not stay claimed behind it.
   if (!wasEthernet && m_open) ClosePort();
   if (!m_client) {
     m_client = std::make_unique<CLWSocket>(m_poster, kSocketEventCommand, m_clock);
+    m_ethernetTransport = std::make_unique<EthernetTransport>(*m_client);
   } else {
     m_client->Close();
   }
+  m_transport = m_ethernetTransport.get();
   m_client->Start();
   m_client->Connect(m_ipAddress, kEthernetPort);
   m_open = true;
   // The outcome arrives later as a socket event.
-  return kLinkIoFailed;
+  return LinkResult::kIoFailed;
 }
 
 // Probe, confirm the baud rate, store: a unit that does not take all three is not connected.
-int CQRVSerialPort::OpenSerial() {
-  const int opened = OpenPort();
-  if (opened != 0) return opened;
+LinkResult CQRVSerialPort::OpenSerial() {
+  // The port reports its own failure as -1, with its message number stored.
+  if (OpenPort() != 0) return LinkResult::kIoFailed;
   if (!Probe()) {
     ClosePort();
-    return kLinkNoReply;
+    return LinkResult::kNoReply;
   }
-  int result = SetBRT(m_baudIndex);
-  if (result == kLinkOk) {
+  LinkResult result = SetBRT(m_baudIndex);
+  if (result == LinkResult::kOk) {
     Wait(kBaudConfirmWait);
     result = StoreToMemory();
   }
-  if (result != kLinkOk) ClosePort();
+  if (result != LinkResult::kOk) ClosePort();
   return result;
 }
 
-int CQRVSerialPort::Close() {
-  // Over Ethernet the TCP connection stays up until the next Open replaces it.
-  const int result = m_ethernet ? kLinkOk : ClosePort();
+LinkResult CQRVSerialPort::Close() {
+  const bool closed = m_transport->Close();
   m_open = false;
-  return result;
+  return closed ? LinkResult::kOk : LinkResult::kIoFailed;
 }
 
 void CQRVSerialPort::PrepareExchange() {
-  if (m_ethernet) {
-    m_replyBuffer.fill(0);
-    return;
-  }
-  // A failed purge has closed the port; the write that follows then fails.
-  if (PurgeInput() == 0 && PurgeOutput() == 0) m_replyBuffer.fill(0);
-}
-
-int CQRVSerialPort::SendFrame(const Frame& frame) {
-  const int size = static_cast<int>(frame.size());
-  if (m_ethernet) {
-    // The client reports its own failures through the reply that does not come.
-    m_client->Send(frame.data(), size);
-    return kLinkOk;
-  }
-  return WriteBytes(frame.data(), size) == -1 ? kLinkIoFailed : kLinkOk;
-}
-
-// Reads into the reply buffer; returns the count, 0 for nothing (serial) or no complete reply
-// (Ethernet), -1 on failure. A serial reply is followed by a zero byte, which the bound on
-// maxReplyLength leaves room for.
-int CQRVSerialPort::ReceiveInto(int maxReplyLength) {
-  if (m_ethernet) return m_client->ReceiveReply(m_replyBuffer.data(), maxReplyLength);
-  int count = ReadBytes(m_replyBuffer.data(), maxReplyLength);
-  if (count >= 1) {
-    count = std::min(count, maxReplyLength);
-    m_replyBuffer[static_cast<std::size_t>(count)] = 0;
-  }
-  return count;
+  if (m_transport->Prepare()) m_replyBuffer.fill(0);
 }
 
 bool CQRVSerialPort::Stopping() const {
@@ -149,76 +120,71 @@ void CQRVSerialPort::ExchangeDone() {
   if (m_observer) m_observer->ExchangeDone();
 }
 
-int CQRVSerialPort::Transact(const std::string& command, std::string& reply, int maxReplyLength) {
+LinkResult CQRVSerialPort::Transact(const std::string& command, std::string& reply,
+                                    int maxReplyLength) {
   // Asked to stop, the link sends nothing more: the sequence ends after the exchange it was in.
-  if (Stopping()) return kLinkIoFailed;
+  if (Stopping()) return LinkResult::kIoFailed;
   const int size = std::clamp(maxReplyLength, 1, kReplyBufferSize - 1);
   struct Done {
     CQRVSerialPort& link;
     ~Done() { link.ExchangeDone(); }
   } done{*this};
   PrepareExchange();
-  if (SendFrame(BuildReadFrame(m_addressPrefix, command, m_terminator[0])) != kLinkOk) {
-    return kLinkIoFailed;
+  if (!m_transport->Send(BuildReadFrame(m_addressPrefix, command, m_terminator[0]))) {
+    return LinkResult::kIoFailed;
   }
-  Wait(m_ethernet ? kEthernetReplyWait : kSerialReplyWait);
-  const int count = ReceiveInto(size);
-  if (count < 0) return kLinkIoFailed;
+  Wait(m_transport->Timings().replyWait);
+  const int count = m_transport->Receive(m_replyBuffer.data(), size);
+  if (count < 0) return LinkResult::kIoFailed;
 
   const std::size_t held =
       count > 0 ? std::min<std::size_t>(count, m_replyBuffer.size()) : m_replyBuffer.size();
   reply = StripReplyFrame(BufferText(m_replyBuffer.data(), held));
-  if (count == 0) return Probe() ? kLinkOk : kLinkNoReply;
+  if (count == 0) return Probe() ? LinkResult::kOk : LinkResult::kNoReply;
 
-  const int verdict = JudgeReply(reply);
-  if (verdict != kLinkOk) m_replyErrorMessage = kMsgErrorReply;
+  const LinkResult verdict = JudgeReply(reply);
+  if (verdict != LinkResult::kOk) m_replyErrorMessage = kMsgErrorReply;
   return verdict;
 }
 
-int CQRVSerialPort::SetInt(const std::string& mnemonic, std::int32_t value) {
-  if (Stopping()) return kLinkIoFailed;
+LinkResult CQRVSerialPort::SetInt(const std::string& mnemonic, std::int32_t value) {
+  if (Stopping()) return LinkResult::kIoFailed;
   PrepareExchange();
   const Frame frame =
       BuildSetFrame(m_addressPrefix, FormatSetInt(mnemonic, value), m_terminator[0]);
-  if (SendFrame(frame) != kLinkOk) return kLinkIoFailed;
+  if (!m_transport->Send(frame)) return LinkResult::kIoFailed;
   Wait(kSetIntWait);
   ExchangeDone();
-  return kLinkOk;
+  return LinkResult::kOk;
 }
 
-int CQRVSerialPort::SetText(const std::string& mnemonic, const std::string& text) {
-  if (Stopping()) return kLinkIoFailed;
+LinkResult CQRVSerialPort::SetText(const std::string& mnemonic, const std::string& text) {
+  if (Stopping()) return LinkResult::kIoFailed;
   PrepareExchange();
   const Frame frame =
       BuildSetFrame(m_addressPrefix, FormatSetText(mnemonic, text), m_terminator[0]);
-  const int sent = SendFrame(frame);
+  const bool sent = m_transport->Send(frame);
   Wait(kSetTextWait);
   ExchangeDone();
-  return sent;
+  return sent ? LinkResult::kOk : LinkResult::kIoFailed;
 }
 
+// Whether the probe frame went out is not asked: an answer tells.
 bool CQRVSerialPort::Probe() {
   if (Stopping()) return false;
-  SendFrame(BuildProbeFrame(m_addressPrefix, m_terminator[0]));
+  m_transport->Send(BuildProbeFrame(m_addressPrefix, m_terminator[0]));
   Wait(kProbeWait);
   m_replyBuffer.fill(0);
-  const int count = m_ethernet ? m_client->ReceiveReply(m_replyBuffer.data(), kReplyBufferSize)
-                               : ReadBytes(m_replyBuffer.data(), kReplyBufferSize);
+  const bool answered = m_transport->ReceiveProbeAnswer(m_replyBuffer.data());
   ExchangeDone();
-  if (count > 0) {
-    return ProbeAnswered(m_replyBuffer.data(), std::min<std::size_t>(count, kReplyBufferSize));
-  }
-  // Over Ethernet, 0 means bytes came but no ETX ended them; they still count. The client
-  // zero-filled the buffer, so whatever it holds was received.
-  if (m_ethernet && count == 0) return ProbeAnswered(m_replyBuffer.data(), m_replyBuffer.size());
-  return false;
+  return answered;
 }
 
 void CQRVSerialPort::Wait(std::uint32_t milliseconds) {
   m_clock.Wait(milliseconds);
 }
 
-int CQRVSerialPort::Fail(int result, int message) {
+LinkResult CQRVSerialPort::Fail(LinkResult result, int message) {
   m_lastErrorMessage = message;
   return result;
 }

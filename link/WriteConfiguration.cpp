@@ -6,21 +6,6 @@
 
 namespace zemra {
 
-struct CQRVSerialPort::ConfigurationValues {
-  std::string label;
-  std::int32_t unit;
-  double emissivity;
-  std::int32_t emissivityControl;
-  double nonGreyness;
-  TimeFuncData timeFunction;
-  AlarmLevel alarmLevel;
-  AlarmMode alarmMode;
-  AlarmContacts alarmContacts;
-  OutputData output;
-  std::int32_t userCalibration;
-  std::int32_t driveMode;
-};
-
 namespace {
 
 // Written so that a NaN is outside every range.
@@ -40,21 +25,19 @@ constexpr std::uint32_t kBeforeLabelWait = 100;
 }  // namespace
 
 std::uint32_t CQRVSerialPort::WriteGap() const {
-  return m_ethernet ? 20 : 50;
+  return m_transport->Timings().writeGap;
 }
 
-int CQRVSerialPort::SendSetting(const std::string& mnemonic, std::int32_t value, int message) {
-  const int result = SendSet(mnemonic, value, message);
-  if (result == kLinkOk) Wait(WriteGap());
+// The gap is waited out before the result is looked at, failed or not: the unit may have taken
+// part of the frame, and whatever comes next must not run into it.
+LinkResult CQRVSerialPort::SendSetting(const std::string& mnemonic, std::int32_t value,
+                                       int message) {
+  const LinkResult result = SendSet(mnemonic, value, message);
+  Wait(WriteGap());
   return result;
 }
 
-int CQRVSerialPort::WriteConfiguration(const std::string& label, std::int32_t unit,
-                                       double emissivity, std::int32_t emissivityControl,
-                                       double nonGreyness, TimeFuncData timeFuncData,
-                                       const AlarmLevel& alarmLevel, const AlarmMode& alarmMode,
-                                       const AlarmContacts& alarmContacts, OutputData outputData,
-                                       std::int32_t userCalibration, std::int32_t driveMode) {
+LinkResult CQRVSerialPort::WriteConfiguration(const Configuration& config) {
   // Shields ReadConfiguration and Poll for as long as this runs, whichever way it returns.
   struct BusyScope {
     bool& busy;
@@ -63,127 +46,130 @@ int CQRVSerialPort::WriteConfiguration(const std::string& label, std::int32_t un
   } busyScope(m_busy);
 
   std::string information;
-  const int read = ReadInformationText(information);
+  const LinkResult read = ReadInformationText(information);
   Wait(WriteGap());
-  if (read != kLinkOk) return read;
+  if (read != LinkResult::kOk) return read;
   const Thermometer record = ParseInformation(information);
   Wait(WriteGap());
 
-  const ConfigurationValues values{
-      LabelForFrame(label), unit,         emissivity,      emissivityControl,
-      nonGreyness,          timeFuncData, alarmLevel,      alarmMode,
-      alarmContacts,        outputData,   userCalibration, driveMode};
-  const int checked = CheckRanges(values, record);
-  if (checked != kLinkOk) return checked;
+  Configuration values = config;
+  values.label = LabelForFrame(config.label);
+  const LinkResult checked = CheckRanges(values, record);
+  if (checked != LinkResult::kOk) return checked;
   return SendConfiguration(values, record.typeClass);
 }
 
 // Every value is checked before the first frame goes out, so that a refused configuration
 // leaves the thermometer exactly as it was.
-int CQRVSerialPort::CheckRanges(const ConfigurationValues& v, const Thermometer& record) {
+LinkResult CQRVSerialPort::CheckRanges(const Configuration& v, const Thermometer& record) {
   const std::int64_t low = record.rangeLow;
   const std::int64_t high = record.rangeHigh;
   const TimeFuncData& tf = v.timeFunction;
   const int typeClass = record.typeClass;
   if (typeClass == kTypeSingleWavelength && v.emissivityControl == 0 &&
       !WithinReal(v.emissivity, 0.1, 1.0)) {
-    return Fail(kLinkOutOfRange, 90);
+    return Fail(LinkResult::kOutOfRange, 90);
   }
   if (typeClass == kTypeRatio && !WithinReal(v.nonGreyness, 0.8, 1.25)) {
-    return Fail(kLinkOutOfRange, 95);
+    return Fail(LinkResult::kOutOfRange, 95);
   }
-  if (!WithinInt(tf.tfn, 0, 3)) return Fail(kLinkOutOfRange, 100);
-  if (tf.tfn == 1 && !WithinInt(tf.avr, 0, 16)) return Fail(kLinkOutOfRange, 107);
+  if (!WithinInt(tf.tfn, 0, 3)) return Fail(LinkResult::kOutOfRange, 100);
+  if (tf.tfn == 1 && !WithinInt(tf.avr, 0, 16)) return Fail(LinkResult::kOutOfRange, 107);
   if (tf.tfn == 2) {
-    if (!WithinInt(tf.ppt, low, high)) return Fail(kLinkOutOfRange, 110);
-    if (!WithinInt(tf.ppd, 0, 13)) return Fail(kLinkOutOfRange, 125);
-    if (!WithinReal(tf.pon, 0.0, 10.0)) return Fail(kLinkOutOfRange, 115);
-    if (!WithinReal(tf.pof, 0.0, 10.0)) return Fail(kLinkOutOfRange, 120);
+    if (!WithinInt(tf.ppt, low, high)) return Fail(LinkResult::kOutOfRange, 110);
+    if (!WithinInt(tf.ppd, 0, 13)) return Fail(LinkResult::kOutOfRange, 125);
+    if (!WithinReal(tf.pon, 0.0, 10.0)) return Fail(LinkResult::kOutOfRange, 115);
+    if (!WithinReal(tf.pof, 0.0, 10.0)) return Fail(LinkResult::kOutOfRange, 120);
   }
   for (const std::int32_t level : v.alarmLevel.value) {
-    if (!WithinInt(level, low, high)) return Fail(kLinkOutOfRange, 140);
+    if (!WithinInt(level, low, high)) return Fail(LinkResult::kOutOfRange, 140);
   }
   for (const std::int32_t mode : v.alarmMode.value) {
-    if (!WithinInt(mode, 0, 4)) return Fail(kLinkOutOfRange, 135);
+    if (!WithinInt(mode, 0, 4)) return Fail(LinkResult::kOutOfRange, 135);
   }
-  if (!WithinInt(v.output.omn, low, high)) return Fail(kLinkOutOfRange, 150);
-  if (!WithinInt(v.output.omx, low, high)) return Fail(kLinkOutOfRange, 155);
-  const std::int64_t minimumSpan = v.unit == 0 ? 50 : 90;
+  if (!WithinInt(v.output.omn, low, high)) return Fail(LinkResult::kOutOfRange, 150);
+  if (!WithinInt(v.output.omx, low, high)) return Fail(LinkResult::kOutOfRange, 155);
+  const std::int64_t minimumSpan = v.units == 0 ? 50 : 90;
   if (std::int64_t{v.output.omx} < std::int64_t{v.output.omn} + minimumSpan) {
-    return Fail(kLinkOutOfRange, 200);
+    return Fail(LinkResult::kOutOfRange, 200);
   }
-  if (!WithinInt(v.userCalibration, 800, 1200)) return Fail(kLinkOutOfRange, 98);
-  return kLinkOk;
+  if (!WithinInt(v.userCalibration, 800, 1200)) return Fail(LinkResult::kOutOfRange, 98);
+  return LinkResult::kOk;
 }
 
-int CQRVSerialPort::SendConfiguration(const ConfigurationValues& v, int typeClass) {
-  int result = SendSetting("IRU", v.unit, 76);
-  if (result != kLinkOk) return result;
+LinkResult CQRVSerialPort::SendConfiguration(const Configuration& v, int typeClass) {
+  LinkResult result = SendSet("IRU", v.units, 76);
+  if (result != LinkResult::kOk) return result;
+  Wait(WriteGap());
   result = SetANC(v.emissivityControl);
-  if (result != kLinkOk) return result;
+  if (result != LinkResult::kOk) return result;
   if (typeClass == kTypeRatio) {
     result = SetNGR(v.nonGreyness);
-    if (result != kLinkOk) return Fail(result, 97);
+    if (result != LinkResult::kOk) return Fail(result, 97);
   } else if (typeClass == kTypeSingleWavelength && v.emissivityControl == 0) {
     result = SendSet("EMS", ScaleToInt(v.emissivity, 1000.0), 92);
-    if (result != kLinkOk) return result;
+    if (result != LinkResult::kOk) return result;
   }
   Wait(WriteGap());
-  if ((result = SendTimeFunction(v.timeFunction)) != kLinkOk) return result;
-  if ((result = SendAlarms(v)) != kLinkOk) return result;
+  if ((result = SendTimeFunction(v.timeFunction)) != LinkResult::kOk) return result;
+  if ((result = SendAlarms(v)) != LinkResult::kOk) return result;
 
   // The output span goes out twice, as the unit expects; only the second pass is examined.
-  SetInt("OMX", v.output.omx);
+  Ignore(SetInt("OMX", v.output.omx));
   Wait(WriteGap());
-  SetInt("OMN", v.output.omn);
+  Ignore(SetInt("OMN", v.output.omn));
   Wait(WriteGap());
-  if ((result = SendSetting("OMX", v.output.omx, 157)) != kLinkOk) return result;
-  if ((result = SendSetting("OMN", v.output.omn, 152)) != kLinkOk) return result;
-  if ((result = SendSetting("OPT", v.output.opt, 147)) != kLinkOk) return result;
+  if ((result = SendSetting("OMX", v.output.omx, 157)) != LinkResult::kOk) return result;
+  if ((result = SendSetting("OMN", v.output.omn, 152)) != LinkResult::kOk) return result;
+  if ((result = SendSetting("OPT", v.output.opt, 147)) != LinkResult::kOk) return result;
 
   Wait(kBeforeLabelWait);
-  if ((result = SetText("LBL", v.label)) != kLinkOk) return Fail(result, 87);
+  result = SetText("LBL", v.label);
   Wait(WriteGap());
-  if ((result = SendSetting("ANC", v.emissivityControl, 78)) != kLinkOk) return result;
-  if ((result = SendSetting("UAP", v.userCalibration, 83)) != kLinkOk) return result;
+  if (result != LinkResult::kOk) return Fail(result, 87);
+  if ((result = SendSetting("ANC", v.emissivityControl, 78)) != LinkResult::kOk) return result;
+  if ((result = SendSetting("UAP", v.userCalibration, 83)) != LinkResult::kOk) return result;
   if (typeClass == kTypeRatio) {
-    if ((result = SetODM(v.driveMode)) != kLinkOk) return result;
+    result = SetODM(v.driveMode);
     Wait(WriteGap());
+    if (result != LinkResult::kOk) return result;
   }
-  return kLinkOk;
+  return LinkResult::kOk;
 }
 
-int CQRVSerialPort::SendTimeFunction(const TimeFuncData& tf) {
+LinkResult CQRVSerialPort::SendTimeFunction(const TimeFuncData& tf) {
   // TFN goes out twice, as the unit expects; only the second result counts.
-  SetInt("TFN", tf.tfn);
+  Ignore(SetInt("TFN", tf.tfn));
   Wait(WriteGap());
-  int result = SendSetting("TFN", tf.tfn, 102);
-  if (result != kLinkOk) return result;
+  LinkResult result = SendSetting("TFN", tf.tfn, 102);
+  if (result != LinkResult::kOk) return result;
   if (tf.tfn == 1) return SendSetting("AVR", tf.avr, 107);
-  if (tf.tfn != 2) return kLinkOk;
-  if ((result = SendSetting("PPD", tf.ppd, 127)) != kLinkOk) return result;
-  if ((result = SendSetting("PON", ScaleToInt(tf.pon, 10.0), 117)) != kLinkOk) return result;
-  if ((result = SendSetting("POF", ScaleToInt(tf.pof, 10.0), 122)) != kLinkOk) return result;
-  if ((result = SendSetting("PPM", tf.ppm, 132)) != kLinkOk) return result;
+  if (tf.tfn != 2) return LinkResult::kOk;
+  if ((result = SendSetting("PPD", tf.ppd, 127)) != LinkResult::kOk) return result;
+  if ((result = SendSetting("PON", ScaleToInt(tf.pon, 10.0), 117)) != LinkResult::kOk)
+    return result;
+  if ((result = SendSetting("POF", ScaleToInt(tf.pof, 10.0), 122)) != LinkResult::kOk)
+    return result;
+  if ((result = SendSetting("PPM", tf.ppm, 132)) != LinkResult::kOk) return result;
   return SendSetting("PPT", tf.ppt, 112);
 }
 
-int CQRVSerialPort::SendAlarms(const ConfigurationValues& v) {
+LinkResult CQRVSerialPort::SendAlarms(const Configuration& v) {
   for (int alarm = 1; alarm <= 2; ++alarm) {
     const int i = alarm - 1;
     const std::string number = std::to_string(alarm);
     const std::int32_t mode = v.alarmMode.value[i];
-    int result = SendSetting("A" + number + "M", mode, 137);
-    if (result != kLinkOk) return result;
+    LinkResult result = SendSetting("A" + number + "M", mode, 137);
+    if (result != LinkResult::kOk) return result;
     // Only the low and high alarms have a level.
     if (mode == 0 || mode == 1) {
       result = SendSetting("A" + number + "L", v.alarmLevel.value[i], 142);
-      if (result != kLinkOk) return result;
+      if (result != LinkResult::kOk) return result;
     }
     result = SendSetting("A" + number + "C", v.alarmContacts.value[i], 77);
-    if (result != kLinkOk) return result;
+    if (result != LinkResult::kOk) return result;
   }
-  return kLinkOk;
+  return LinkResult::kOk;
 }
 
 }  // namespace zemra

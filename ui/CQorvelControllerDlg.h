@@ -91,7 +91,7 @@ class CQorvelControllerDlg : public QDialog {
 
   // --- Connection (WindowConnection.cpp) ---
   void StartConnecting();
-  Task<> CompleteConnection(int openResult, Chain chain);
+  Task<> CompleteConnection(LinkResult openResult, Chain chain);
   void Disconnect();
   void OnSocketEvent();
   void OnLaserOn();
@@ -99,7 +99,7 @@ class CQorvelControllerDlg : public QDialog {
   // --- Live poll (WindowLivePoll.cpp) ---
   // One poll; with a chain, as a step of it.
   Task<> PollThermometer(Chain chain = nullptr);
-  void ShowLinkError(int code, const LinkErrors& errors);
+  void ShowLinkError(LinkResult code, const LinkErrors& errors);
 
   // --- Panel (WindowPanel.cpp) ---
   // Controls to members (`save`) or members to controls, with the panel's checks; false when a
@@ -198,7 +198,7 @@ class CQorvelControllerDlg : public QDialog {
   Task<> PollFromTimer();
   PollInputs CollectPollInputs() const;
   void ApplyPollResult(const PollResult& result);
-  bool HandleLinkResult(int code, const LinkErrors& errors);
+  bool HandleLinkResult(LinkResult code, const LinkErrors& errors);
   void RedrawLiveViews();
 
   // Panel

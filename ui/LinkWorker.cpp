@@ -131,7 +131,7 @@ void LinkWorker::Run() {
   lock.unlock();
   // Never started: their chains end here, without their results.
   dropped.clear();
-  m_link->Close();
+  Ignore(m_link->Close());
 }
 
 void LinkWorker::Report(JobProgress progress) {

@@ -6,34 +6,34 @@ namespace zemra {
 namespace {
 
 // With the emissivity on an analogue input the panel shows what the thermometer uses now.
-int ReadLiveEmissivity(CQRVSerialPort& link, PollResult& result) {
+LinkResult ReadLiveEmissivity(CQRVSerialPort& link, PollResult& result) {
   std::string text;
-  if (int code = link.ReadInformationText(text)) return code;
+  if (LinkResult code = link.ReadInformationText(text); Failed(code)) return code;
   const Thermometer thermometer = ParseInformation(text);
   double value = 0.0;
   if (thermometer.typeClass == kTypeSingleWavelength) {
-    if (int code = link.ReadEMS(value)) return code;
+    if (LinkResult code = link.ReadEMS(value); Failed(code)) return code;
   } else if (thermometer.typeClass == kTypeRatio) {
-    if (int code = link.ReadNGR(value)) return code;
+    if (LinkResult code = link.ReadNGR(value); Failed(code)) return code;
   } else {
-    return kLinkOk;
+    return LinkResult::kOk;
   }
   result.liveEmissivity = value;
-  return kLinkOk;
+  return LinkResult::kOk;
 }
 
-int QuickPoll(CQRVSerialPort& link, const PollInputs& inputs, PollResult& result) {
-  if (int code = link.ReadHTP(result.temperature)) return code;
-  if (int code = link.ReadIAC(result.internalTemperature)) return code;
+LinkResult QuickPoll(CQRVSerialPort& link, const PollInputs& inputs, PollResult& result) {
+  if (LinkResult code = link.ReadHTP(result.temperature); Failed(code)) return code;
+  if (LinkResult code = link.ReadIAC(result.internalTemperature); Failed(code)) return code;
   std::int32_t emissivityControl = 0;
-  if (int code = link.ReadANC(emissivityControl)) return code;
+  if (LinkResult code = link.ReadANC(emissivityControl); Failed(code)) return code;
   if (emissivityControl == 1 && inputs.analogueSelected) {
-    if (int code = ReadLiveEmissivity(link, result)) return code;
+    if (LinkResult code = ReadLiveEmissivity(link, result); Failed(code)) return code;
   }
   return link.ReadFLG(result.flags);
 }
 
-int FullPoll(CQRVSerialPort& link, PollResult& result) {
+LinkResult FullPoll(CQRVSerialPort& link, PollResult& result) {
   return link.Poll(result.information, result.label, result.timeFunction, result.output,
                    result.flags, result.temperature, result.internalTemperature);
 }
@@ -47,12 +47,14 @@ PollResult RunPoll(CQRVSerialPort& link, const PollInputs& inputs) {
   result.internalTemperature = inputs.internalTemperature;
   result.flags = inputs.flags;
   result.code = inputs.full ? FullPoll(link, result) : QuickPoll(link, inputs, result);
-  if (result.code != kLinkOk) {
+  if (Failed(result.code)) {
     result.errors = LinkErrors::Of(link);
     return result;
   }
-  result.laserRead = link.ReadLSR(result.laserOn) == kLinkOk;
-  result.secondInternalRead = link.ReadIAC(result.secondInternal) == kLinkOk;
+  // What these two bring is shown only by the laser button and a lamp; a failure leaves them as
+  // they were rather than end the poll.
+  result.laserRead = !Failed(link.ReadLSR(result.laserOn));
+  result.secondInternalRead = !Failed(link.ReadIAC(result.secondInternal));
   return result;
 }
 

@@ -21,7 +21,7 @@ struct PollInputs {
 
 // What one poll brought back to the window.
 struct PollResult {
-  int code = kLinkOk;  // of the first failed read, which ends the poll
+  LinkResult code = LinkResult::kOk;  // of the first failed read, which ends the poll
   LinkErrors errors;
   bool full = false;
   double temperature = 0.0;

@@ -13,16 +13,16 @@ namespace {
 
 // What the identification finds: the identity line, then the serial number.
 struct Identification {
-  int lineResult = kLinkOk;
+  LinkResult lineResult = LinkResult::kOk;
   std::string line;
-  int serialResult = kLinkOk;
+  LinkResult serialResult = LinkResult::kOk;
   std::int32_t serialNumber = 0;
 };
 
 Identification Identify(CQRVSerialPort& link) {
   Identification found;
   found.lineResult = link.ReadIdentityLine(found.line);
-  if (found.lineResult == kLinkOk) found.serialResult = link.ReadTSN(found.serialNumber);
+  if (!Failed(found.lineResult)) found.serialResult = link.ReadTSN(found.serialNumber);
   return found;
 }
 
@@ -80,9 +80,9 @@ Task<> CQorvelControllerDlg::ConnectAttempt() {
     return link.Open(static_cast<std::uint16_t>(portNumber), comms.SerialAddress,
                      comms.SerialBaudRate, comms.UseTcpMode, comms.IpAddress);
   };
-  const int result = co_await m_worker->Run(chain, "open", 0, open);
+  const LinkResult result = co_await m_worker->Run(chain, "open", 0, open);
   if (generation != m_linkGeneration) co_return;
-  m_linkOpen = comms.UseTcpMode || result == kLinkOk;
+  m_linkOpen = comms.UseTcpMode || result == LinkResult::kOk;
   if (!comms.UseTcpMode) co_await CompleteConnection(result, chain);
 }
 
@@ -101,15 +101,15 @@ Task<> CQorvelControllerDlg::TakeSocketEvent() {
   const int event = co_await m_worker->Run(chain, "event", 0, takeEvent);
   if (generation != m_linkGeneration || m_connected) co_return;
   if (event == kEventConnected) {
-    co_await CompleteConnection(0, chain);
+    co_await CompleteConnection(LinkResult::kOk, chain);
   } else if (event == kEventConnectFailed) {
     Disconnect();
   }
 }
 
-Task<> CQorvelControllerDlg::CompleteConnection(int openResult, Chain chain) {
+Task<> CQorvelControllerDlg::CompleteConnection(LinkResult openResult, Chain chain) {
   StopConnectTimer();
-  if (openResult != 0) {
+  if (Failed(openResult)) {
     m_timers->Start(timer::kConnect, m_connectDelay);
     m_connectTimerId = timer::kConnect;
     co_return;
@@ -117,12 +117,12 @@ Task<> CQorvelControllerDlg::CompleteConnection(int openResult, Chain chain) {
   const std::uint64_t generation = m_linkGeneration;
   const Identification found = co_await m_worker->Run(chain, "identify", 0, Identify);
   if (generation != m_linkGeneration) co_return;
-  if (found.lineResult != kLinkOk) {
+  if (Failed(found.lineResult)) {
     Disconnect();  // which schedules the next attempt
     co_return;
   }
   SetText(ctl::kIdentityText, FromLatin1(found.line));
-  if (found.serialResult != kLinkOk) {
+  if (Failed(found.serialResult)) {
     Disconnect();
     co_return;
   }
@@ -142,7 +142,7 @@ Task<> CQorvelControllerDlg::CompleteConnection(int openResult, Chain chain) {
 void CQorvelControllerDlg::CloseLink() {
   ++m_linkGeneration;
   m_linkOpen = false;
-  m_worker->Queue(nullptr, "close", 0, [](CQRVSerialPort& link) { link.Close(); }, {});
+  m_worker->Queue(nullptr, "close", 0, [](CQRVSerialPort& link) { Ignore(link.Close()); }, {});
 }
 
 void CQorvelControllerDlg::Disconnect() {
@@ -161,7 +161,7 @@ void CQorvelControllerDlg::OnLaserOn() {
   if (!m_connected || LinkCommandsHeld()) return;
   // The unit's answer to the laser is seen by the next poll, not here.
   m_worker->Queue(nullptr, "laser", 0,
-                  [](CQRVSerialPort& link) { static_cast<void>(link.LaserOn()); }, {});
+                  [](CQRVSerialPort& link) { Ignore(link.LaserOn()); }, {});
   // The live poll enables the button again once the thermometer reports the laser off.
   if (QWidget* button = Control(ctl::kLaserButton)) button->setEnabled(false);
 }

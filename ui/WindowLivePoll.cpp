@@ -84,7 +84,7 @@ void CQorvelControllerDlg::ApplyPollResult(const PollResult& result) {
       edit->setText(QString::fromStdString(FormatFixed(value, 3)));
     if (auto* spin = Control<CDecimalSpinCtrl>(ctl::kEmissivitySpin)) spin->SetValue(value);
   }
-  if (result.code != kLinkOk) return;
+  if (Failed(result.code)) return;
   m_statusFlags = result.flags;
   m_underRange = (result.flags & kUnderRangeFlag) != 0;
   m_overRange = (result.flags & kOverRangeFlag) != 0;
@@ -109,10 +109,10 @@ void CQorvelControllerDlg::ApplyPollResult(const PollResult& result) {
   m_pollCycle = 0;
 }
 
-bool CQorvelControllerDlg::HandleLinkResult(int code, const LinkErrors& errors) {
-  if (code == kLinkOk) return true;
+bool CQorvelControllerDlg::HandleLinkResult(LinkResult code, const LinkErrors& errors) {
+  if (!Failed(code)) return true;
   ShowLinkError(code, errors);
-  if (code == kLinkIoFailed || code == kLinkNoReply) {
+  if (IsConnectionLost(code)) {
     Disconnect();
   } else {
     StartPollTimer(m_pollPeriod);
@@ -120,14 +120,14 @@ bool CQorvelControllerDlg::HandleLinkResult(int code, const LinkErrors& errors) 
   return false;
 }
 
-void CQorvelControllerDlg::ShowLinkError(int code, const LinkErrors& errors) {
+void CQorvelControllerDlg::ShowLinkError(LinkResult code, const LinkErrors& errors) {
   // A unit that stops answering is no error to report: the connection is simply dropped.
-  if (code == kLinkNoReply) return;
+  if (code == LinkResult::kNoReply) return;
   const int message = errors.lastMessage;
   QString text = ModuleString(message);
-  if (code == kLinkIoFailed) {
+  if (code == LinkResult::kIoFailed) {
     text += QLatin1Char('\n') + FromLatin1(errors.systemText);
-  } else if (code == kLinkOutOfRange) {
+  } else if (code == LinkResult::kOutOfRange) {
     const std::string format = ToLatin1(text);
     std::string filled;
     if (message == kMsgOutputSpan) {

@@ -7,13 +7,18 @@
 namespace zemra {
 namespace {
 
-LinkConfiguration Sample(std::int32_t typeClass) {
-  LinkConfiguration c;
+Thermometer Unit(std::int32_t typeClass) {
+  Thermometer t;
+  t.typeNumber = 7;
+  t.typeClass = typeClass;
+  t.rangeLow = 700;
+  t.rangeHigh = 1800;
+  return t;
+}
+
+Configuration Sample() {
+  Configuration c;
   c.label = "Furnace 2";
-  c.thermometer.typeNumber = 7;
-  c.thermometer.typeClass = typeClass;
-  c.thermometer.rangeLow = 700;
-  c.thermometer.rangeHigh = 1800;
   c.units = 0;
   c.emissivity = 950 / 1000.0;
   c.nonGreyness = 1001 / 1000.0;
@@ -30,11 +35,11 @@ LinkConfiguration Sample(std::int32_t typeClass) {
 }
 
 TEST(ConfigMapping, aConnectedSaveOfARatioThermometerIsTheWindowsFile) {
-  // The field shows 1.001, whose double times 1000 lies just below 1001: the window's files
-  // hold 1000 for it, and so do these.
-  EXPECT_EQ(ComposeConnectedConfigFile(Sample(kTypeRatio)),
+  // The field shows 1.001, whose double times 1000 lies just below 1001: rounded, the file
+  // holds the 1001 the field shows.
+  EXPECT_EQ(ComposeConnectedConfigFile(Sample(), Unit(kTypeRatio)),
             "[start]\r\n[Configuration information]\r\nLBL Furnace 2\r\nIRT 7\r\nIRU 0\r\n"
-            "NGR 1000\r\nTFN 2\r\nPPM 1\r\nPPT 750\r\nPON 25\r\nPOF 7\r\nPPD 3\r\n"
+            "NGR 1001\r\nTFN 2\r\nPPM 1\r\nPPT 750\r\nPON 25\r\nPOF 7\r\nPPD 3\r\n"
             "A1L 800\r\nA1M 0\r\nA1C 1\r\nA2L 1700\r\nA2M 1\r\nA2C 0\r\n"
             "OMX 1800\r\nOMN 700\r\nOPT 1\r\nANC 0\r\nUAP 1010\r\n[end]\r\n\r\n");
 }
@@ -44,11 +49,11 @@ TEST(ConfigMapping, theEmissivityLineFollowsTheKind) {
     std::int32_t typeClass;
     std::string line;
   } rows[] = {{kTypeSingleWavelength, "EMS 950\r\n"},
-              {kTypeRatio, "NGR 1000\r\n"},
+              {kTypeRatio, "NGR 1001\r\n"},
               {kTypeNeither, ""},
               {kTypeUnknown, ""}};
   for (const auto& row : rows) {
-    const std::string text = ComposeConnectedConfigFile(Sample(row.typeClass));
+    const std::string text = ComposeConnectedConfigFile(Sample(), Unit(row.typeClass));
     EXPECT_NE(text.find("IRT 7\r\nIRU 0\r\n" + row.line + "TFN 2"), std::string::npos)
         << row.typeClass << "\n"
         << text;
@@ -56,50 +61,49 @@ TEST(ConfigMapping, theEmissivityLineFollowsTheKind) {
 }
 
 TEST(ConfigMapping, decimalsAreStoredAsThePanelShowsThem) {
-  // A value read (n / 1000) is stored from the digits the field shows, so one whose binary
-  // value lies just below them (0.95 is 0.94999...) keeps its n; the shown digits times 1000
-  // are then truncated as the window truncates them.
+  // A value read (n / 1000) is stored from the digits the field shows, and the shown digits
+  // times 1000 are rounded, so every n read comes back as n, even where the binary value lies
+  // just below the digits (0.95 is 0.94999..., 1.001 is 1.000999...).
   const struct {
     int read;
     int stored;
   } emissivities[] = {{100, 100},   {949, 949},   {950, 950},   {951, 951},   {999, 999},
-                      {1000, 1000}, {1001, 1000}, {1003, 1002}, {1024, 1024}, {1250, 1250}};
+                      {1000, 1000}, {1001, 1001}, {1003, 1003}, {1024, 1024}, {1250, 1250}};
   for (const auto& row : emissivities) {
-    LinkConfiguration c = Sample(kTypeSingleWavelength);
+    Configuration c = Sample();
     c.emissivity = row.read / 1000.0;
-    EXPECT_EQ(ToConfigValues(c).emissivity, row.stored) << row.read;
+    EXPECT_EQ(ToConfigValues(c, kTypeSingleWavelength).emissivity, row.stored) << row.read;
   }
   for (int n = 0; n <= 100; ++n) {
-    LinkConfiguration c = Sample(kTypeSingleWavelength);
+    Configuration c = Sample();
     c.timeFunction.pon = n / 10.0;
     c.timeFunction.pof = n / 10.0;
-    EXPECT_EQ(ToConfigValues(c).peakDelayOn, n) << n;
-    EXPECT_EQ(ToConfigValues(c).peakDelayOff, n) << n;
+    EXPECT_EQ(ToConfigValues(c, kTypeSingleWavelength).peakDelayOn, n) << n;
+    EXPECT_EQ(ToConfigValues(c, kTypeSingleWavelength).peakDelayOff, n) << n;
   }
 }
 
 TEST(ConfigMapping, applyingTheValuesOfARecordGivesTheRecordBack) {
   for (std::int32_t typeClass : {kTypeSingleWavelength, kTypeRatio}) {
-    LinkConfiguration source = Sample(typeClass);
+    Configuration source = Sample();
     source.nonGreyness = 1.25;
-    LinkConfiguration target;  // all defaults, another label
-    target.thermometer = source.thermometer;
+    Configuration target;  // all defaults, another label
     target.driveMode = source.driveMode;
     target.unitAddress = source.unitAddress;
-    ApplyConfigValues(ToConfigValues(source), target);
-    EXPECT_EQ(ToConfigValues(target), ToConfigValues(source));
-    EXPECT_DOUBLE_EQ(EmissivityField(target), EmissivityField(source));
+    ApplyConfigValues(ToConfigValues(source, typeClass), target);
+    EXPECT_EQ(ToConfigValues(target, typeClass), ToConfigValues(source, typeClass));
+    EXPECT_DOUBLE_EQ(EmissivityField(target, typeClass), EmissivityField(source, typeClass));
   }
 }
 
 TEST(ConfigMapping, absentFileKeysKeepTheThermometersValues) {
-  LinkConfiguration c = Sample(kTypeSingleWavelength);
+  Configuration c = Sample();
   ConfigValues file;
   file.label = "New";
   file.alarmLevel[1] = 1200;
   file.emissivity = 900;  // EMS or NGR: both set the one field
   ApplyConfigValues(file, c);
-  LinkConfiguration expected = Sample(kTypeSingleWavelength);
+  Configuration expected = Sample();
   expected.label = "New";
   expected.alarmLevel.value[1] = 1200;
   expected.emissivity = expected.nonGreyness = 0.9;
@@ -107,7 +111,7 @@ TEST(ConfigMapping, absentFileKeysKeepTheThermometersValues) {
 }
 
 TEST(ConfigMapping, comparisonCoversTheKeysTheExpectedSideHolds) {
-  const ConfigValues held = ToConfigValues(Sample(kTypeSingleWavelength));
+  const ConfigValues held = ToConfigValues(Sample(), kTypeSingleWavelength);
   ConfigValues file;
   file.label = "Furnace 2";
   file.emissivity = 900;
@@ -118,7 +122,7 @@ TEST(ConfigMapping, comparisonCoversTheKeysTheExpectedSideHolds) {
   EXPECT_TRUE(CompareConfigValues(held, held, kTypeSingleWavelength).empty());
 
   // A thermometer of neither kind has no emissivity: a file's value is a difference.
-  const ConfigValues neither = ToConfigValues(Sample(kTypeNeither));
+  const ConfigValues neither = ToConfigValues(Sample(), kTypeNeither);
   ConfigValues withEmissivity;
   withEmissivity.emissivity = 950;
   EXPECT_EQ(CompareConfigValues(neither, withEmissivity, kTypeNeither),
@@ -126,7 +130,7 @@ TEST(ConfigMapping, comparisonCoversTheKeysTheExpectedSideHolds) {
 }
 
 TEST(ConfigMapping, aSaveHoldsOnlyTheTimeFunctionKeysOfItsMode) {
-  ConfigValues v = ToConfigValues(Sample(kTypeRatio));
+  ConfigValues v = ToConfigValues(Sample(), kTypeRatio);
   v.timeFunction = 1;
   ConfigValues averager = SavedKeysOnly(v);
   EXPECT_TRUE(averager.averagingIndex);

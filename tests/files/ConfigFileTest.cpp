@@ -94,13 +94,14 @@ TEST(ComposeConfigFile, connectionAndSignalProcessingDecideTheLines) {
   }
 }
 
-TEST(ComposeConfigFile, decimalFieldsAreScaledAndTruncated) {
+TEST(ComposeConfigFile, decimalFieldsAreScaledAndRounded) {
   ConfigValues v = PanelValues(2);
   v.emissivity = ScaleForFile(1.001, kEmissivityScale);
   v.peakDelayOn = ScaleForFile(2.5, kDelayScale);
+  v.peakDelayOff = ScaleForFile(2.3, kDelayScale);
   const std::string ratio = ComposeConfigFile(v, ConnectedUnit{1, 1});
-  EXPECT_NE(ratio.find("\r\nNGR 1000\r\n"), std::string::npos);
-  EXPECT_NE(ratio.find("\r\nPON 25\r\n"), std::string::npos);
+  EXPECT_NE(ratio.find("\r\nNGR 1001\r\n"), std::string::npos);
+  EXPECT_NE(ratio.find("\r\nPON 25\r\nPOF 23\r\n"), std::string::npos);
 
   v.emissivity = ScaleForFile(0.950, kEmissivityScale);
   EXPECT_NE(ComposeConfigFile(v, ConnectedUnit{1, 0}).find("\r\nEMS 950\r\n"), std::string::npos);
@@ -120,7 +121,7 @@ TEST(ComposeConfigFile, anAbsentLabelStillGivesAReadableFile) {
   EXPECT_EQ(ParseConfigFile(text).status, TextFormat::kOk);
 }
 
-TEST(ScaleForFile, truncatesTowardZeroAndCannotOverflow) {
+TEST(ScaleForFile, roundsToTheNearestIntegerAndCannotOverflow) {
   struct Case {
     double shown;
     int scale;
@@ -128,18 +129,22 @@ TEST(ScaleForFile, truncatesTowardZeroAndCannotOverflow) {
   };
   constexpr double kInf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {1.001, 1000, 1000},
+      {1.001, 1000, 1001},
+      {1.003, 1000, 1003},
       {0.950, 1000, 950},
       {0.95, 1000, 950},
       {2.5, 10, 25},
       {0.1, 10, 1},
-      {-0.19, 10, -1},
+      {2.3, 10, 23},
+      {-0.19, 10, -2},
+      {-0.14, 10, -1},
       {1e300, 1000, INT32_MAX},
       {-1e300, 1000, INT32_MIN},
       {kInf, 10, INT32_MAX},
       {-kInf, 10, INT32_MIN},
       {std::nan(""), 1000, 0},
-      {1500.9, 1, 1500},
+      {1500.9, 1, 1501},
+      {1500.4, 1, 1500},
   };
   for (const Case& c : cases) EXPECT_EQ(ScaleForFile(c.shown, c.scale), c.stored) << c.shown;
   EXPECT_DOUBLE_EQ(ScaleFromFile(950, kEmissivityScale), 0.95);

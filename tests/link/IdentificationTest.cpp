@@ -28,14 +28,14 @@ class IdentificationSerial : public ::testing::Test {
 TEST_F(IdentificationSerial, InformationTextIsTheBlockBetweenHeaderAndEnd) {
   Start({{"IFO 1", InformationReply(kTypeRatio)}});
   std::string text;
-  ASSERT_EQ(rig_.Link().ReadInformationText(text), kLinkOk);
+  ASSERT_EQ(rig_.Link().ReadInformationText(text), LinkResult::kOk);
   EXPECT_EQ(text, "\r\n5: SNR42 Pyrometer\r\nIRU 0\r\nTHV 1000\r\nTLV 200\r\nLPF 1\r\n");
   EXPECT_EQ(FramesOf(rig_.Take()),
             FramesOf(Expect(LinkMode::Serial, rig_.Prefix()).Read("IFO 1").Events()));
   EXPECT_EQ(rig_.line->ReadCounts().back(), 2048u);
 
   Thermometer record;
-  ASSERT_EQ(rig_.Link().ReadInformation(record), kLinkOk);
+  ASSERT_EQ(rig_.Link().ReadInformation(record), LinkResult::kOk);
   EXPECT_EQ(record.typeNumber, 5);
   EXPECT_EQ(record.typeClass, kTypeRatio);
   EXPECT_EQ(record.secondTypeChar, '4');
@@ -53,7 +53,7 @@ TEST_F(IdentificationSerial, ReplyWithoutItsMarkersIsReportedButDoesNotFail) {
     rig.Respond(TableUnit{{{"IFO 1", reply}}, rig.Prefix()}.Responder());
     rig.Connect();
     std::string text = "before";
-    EXPECT_EQ(rig.Link().ReadInformationText(text), kLinkOk) << reply;
+    EXPECT_EQ(rig.Link().ReadInformationText(text), LinkResult::kOk) << reply;
     EXPECT_EQ(text, "before");
     EXPECT_EQ(rig.Link().LastErrorMessage(), 81);
   }
@@ -62,28 +62,28 @@ TEST_F(IdentificationSerial, ReplyWithoutItsMarkersIsReportedButDoesNotFail) {
 TEST_F(IdentificationSerial, FailedInformationReadStoresItsMessage) {
   Start({{"IFO 1", "*?"}});
   std::string text = "before";
-  EXPECT_EQ(rig_.Link().ReadInformationText(text), kLinkErrorReply);
+  EXPECT_EQ(rig_.Link().ReadInformationText(text), LinkResult::kErrorReply);
   EXPECT_EQ(text, "before");
   EXPECT_EQ(rig_.Link().LastErrorMessage(), 81);
   Thermometer record;
   record.typeNumber = 42;
-  EXPECT_EQ(rig_.Link().ReadInformation(record), kLinkErrorReply);
+  EXPECT_EQ(rig_.Link().ReadInformation(record), LinkResult::kErrorReply);
   EXPECT_EQ(record.typeNumber, 42);
 }
 
 TEST_F(IdentificationSerial, IdentityLineIsTheFirstLineAndItsFailureStoresNoMessage) {
   Start({{"IFO 1", InformationReply(kTypeSingleWavelength)}});
   std::string line;
-  ASSERT_EQ(rig_.Link().ReadIdentityLine(line), kLinkOk);
+  ASSERT_EQ(rig_.Link().ReadIdentityLine(line), LinkResult::kOk);
   EXPECT_EQ(line, "5: SN7R3 Pyrometer");
 
   LinkRig failing(LinkMode::Serial);
   failing.Respond(TableUnit{{{"IFO 1", "*?"}, {"EMS", "*?"}}, failing.Prefix()}.Responder());
   failing.Connect();
   double unused = 0;
-  ASSERT_EQ(failing.Link().ReadEMS(unused), kLinkErrorReply);  // leaves 91 behind
+  ASSERT_EQ(failing.Link().ReadEMS(unused), LinkResult::kErrorReply);  // leaves 91 behind
   line = "before";
-  EXPECT_EQ(failing.Link().ReadIdentityLine(line), kLinkErrorReply);
+  EXPECT_EQ(failing.Link().ReadIdentityLine(line), LinkResult::kErrorReply);
   EXPECT_EQ(line, "before");
   EXPECT_EQ(failing.Link().LastErrorMessage(), 91);
 }
@@ -91,18 +91,18 @@ TEST_F(IdentificationSerial, IdentityLineIsTheFirstLineAndItsFailureStoresNoMess
 TEST_F(IdentificationSerial, ShortInformationIsTheStrippedReply) {
   Start({{"IFO 0", "ZEMRA 7\r\nFirmware 2.1"}, {"TSN", "20123456"}});
   std::string text;
-  ASSERT_EQ(rig_.Link().ReadIFO0(text), kLinkOk);
+  ASSERT_EQ(rig_.Link().ReadIFO0(text), LinkResult::kOk);
   EXPECT_EQ(text, "ZEMRA 7\r\nFirmware 2.1");
   EXPECT_EQ(rig_.line->ReadCounts().back(), 512u);
   std::int32_t serial = 0;
-  ASSERT_EQ(rig_.Link().ReadTSN(serial), kLinkOk);
+  ASSERT_EQ(rig_.Link().ReadTSN(serial), LinkResult::kOk);
   EXPECT_EQ(serial, 20123456);
 
   LinkRig failing(LinkMode::Serial);
   failing.Respond(TableUnit{{{"IFO 0", "*?"}}, failing.Prefix()}.Responder());
   failing.Connect();
   text = "before";
-  EXPECT_EQ(failing.Link().ReadIFO0(text), kLinkErrorReply);
+  EXPECT_EQ(failing.Link().ReadIFO0(text), LinkResult::kErrorReply);
   EXPECT_EQ(text, "before");
   EXPECT_EQ(failing.Link().LastErrorMessage(), 165);
 }
@@ -132,7 +132,8 @@ TEST_P(IdentificationPoll, ReadsNineValuesWithGapsAndLiveWaits) {
   OutputData output;
   std::uint32_t flags = 0;
   double temperature = 0;
-  ASSERT_EQ(rig.Link().Poll(info, label, tfn, output, flags, temperature, internal), kLinkOk);
+  ASSERT_EQ(rig.Link().Poll(info, label, tfn, output, flags, temperature, internal),
+            LinkResult::kOk);
   EXPECT_EQ(ParseInformation(info).rangeHigh, 1000);
   EXPECT_EQ(label, "Kiln 4");
   EXPECT_EQ(tfn, 1);
@@ -160,7 +161,7 @@ TEST_P(IdentificationPoll, StopsAtTheFirstFailedRead) {
   std::uint32_t flags = 9;
   double temperature = 0;
   EXPECT_EQ(rig.Link().Poll(info, label, tfn, output, flags, temperature, internal),
-            kLinkErrorReply);
+            LinkResult::kErrorReply);
   EXPECT_EQ(rig.Link().LastErrorMessage(), 151);
   EXPECT_EQ(output, (OutputData{5, 1000, 7}));
   EXPECT_EQ(flags, 9u);

@@ -86,9 +86,9 @@ bool LinkRig::WaitForPosts(int count) {
 
 void LinkRig::Connect() {
   if (mode_ == LinkMode::Serial) {
-    ASSERT_EQ(link_->Open(1, address_, 0, false, ""), kLinkOk);
+    ASSERT_EQ(link_->Open(1, address_, 0, false, ""), LinkResult::kOk);
   } else {
-    ASSERT_EQ(link_->Open(1, address_, 0, true, peer->Address()), kLinkIoFailed);
+    ASSERT_EQ(link_->Open(1, address_, 0, true, peer->Address()), LinkResult::kIoFailed);
     ASSERT_TRUE(WaitForPosts(1));
     ASSERT_EQ(link_->EthernetClient()->TakeEvent(), kEventConnected);
     ASSERT_TRUE(peer->Accept());

@@ -11,6 +11,7 @@
 #include "LinkTcpPeer.h"
 #include "link/CQRVSerialPort.h"
 #include "support/FakeClock.h"
+#include "support/LinkResultPrinter.h"
 #include "support/ScriptedSerialBackend.h"
 
 namespace zemra::test {

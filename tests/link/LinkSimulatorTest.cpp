@@ -72,17 +72,20 @@ class SimulatorProcess {
 };
 
 // A configuration inside the simulated unit's range that differs from its factory settings.
-struct Written {
-  std::string label = "Kiln 4";
-  double nonGreyness = 1.05;
-  TimeFuncData timeFunction{1, 0, 0, 12, 0.0, 1.0, 5};
-  AlarmLevel level{{300, 900}};
-  AlarmMode mode{{1, 0}};
-  AlarmContacts contacts{{0, 1}};
-  OutputData output{250, 950, 1};
-  std::int32_t userCalibration = 1010;
-  std::int32_t driveMode = 0;
-};
+Configuration Written() {
+  Configuration c;
+  c.label = "Kiln 4";
+  c.emissivity = 0.95;
+  c.nonGreyness = 1.05;
+  c.timeFunction = {1, 0, 0, 12, 0.0, 1.0, 5};
+  c.alarmLevel = {{300, 900}};
+  c.alarmMode = {{1, 0}};
+  c.alarmContacts = {{0, 1}};
+  c.output = {250, 950, 1};
+  c.userCalibration = 1010;
+  c.driveMode = 0;
+  return c;
+}
 
 class LinkSimulator : public ::testing::TestWithParam<LinkMode> {
  protected:
@@ -103,10 +106,10 @@ class LinkSimulator : public ::testing::TestWithParam<LinkMode> {
 
   void Connect() {
     if (GetParam() == LinkMode::Serial) {
-      ASSERT_EQ(link_->Open(1, 1, 0, false, ""), kLinkOk);
+      ASSERT_EQ(link_->Open(1, 1, 0, false, ""), LinkResult::kOk);
       return;
     }
-    ASSERT_EQ(link_->Open(1, 1, 0, true, address_), kLinkIoFailed);
+    ASSERT_EQ(link_->Open(1, 1, 0, true, address_), LinkResult::kIoFailed);
     int event = -1;
     for (int i = 0; i < 300 && event == -1; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -125,50 +128,41 @@ TEST_P(LinkSimulator, ReadsAndWritesAWholeConfiguration) {
   Connect();
   CQRVSerialPort& link = *link_;
   std::string line;
-  ASSERT_EQ(link.ReadIdentityLine(line), kLinkOk);
+  ASSERT_EQ(link.ReadIdentityLine(line), LinkResult::kOk);
   EXPECT_FALSE(line.empty());
   std::int32_t serial = 0;
-  ASSERT_EQ(link.ReadTSN(serial), kLinkOk);
+  ASSERT_EQ(link.ReadTSN(serial), LinkResult::kOk);
   EXPECT_EQ(serial, 20123);
 
-  std::string label;
+  Configuration read;
+  read.emissivity = -1;
+  read.unitAddress = -1;
   Thermometer record;
-  double emissivity = -1, nonGreyness = -1;
-  std::int32_t control = -1, calibration = -1, driveMode = -1, unitAddress = -1;
-  TimeFuncData tf;
-  AlarmLevel level;
-  AlarmMode mode;
-  AlarmContacts contacts;
-  OutputData output;
-  ASSERT_EQ(link.ReadConfiguration(label, record, emissivity, control, nonGreyness, tf, level, mode,
-                                   contacts, output, calibration, driveMode, unitAddress),
-            kLinkOk);
-  EXPECT_EQ(label, "ZEMRA");
+  ASSERT_EQ(link.ReadConfiguration(read, record), LinkResult::kOk);
+  EXPECT_EQ(read.label, "ZEMRA");
   EXPECT_EQ(record.typeClass, kTypeRatio);
   EXPECT_EQ(record.rangeLow, 200);
   EXPECT_EQ(record.rangeHigh, 1000);
-  EXPECT_EQ(unitAddress, 1);
-  EXPECT_EQ(emissivity, -1);  // a ratio thermometer has none
+  EXPECT_EQ(read.unitAddress, 1);
+  EXPECT_EQ(read.emissivity, -1);  // a ratio thermometer has none
 
-  const Written w;
-  ASSERT_EQ(link.WriteConfiguration(w.label, 0, 0.95, 0, w.nonGreyness, w.timeFunction, w.level,
-                                    w.mode, w.contacts, w.output, w.userCalibration, w.driveMode),
-            kLinkOk);
-  ASSERT_EQ(link.StoreToMemory(), kLinkOk);
+  const Configuration w = Written();
+  ASSERT_EQ(link.WriteConfiguration(w), LinkResult::kOk);
+  ASSERT_EQ(link.StoreToMemory(), LinkResult::kOk);
 
   std::string labelBack;
   double ngrBack = 0;
   std::int32_t tfnBack = -1, avrBack = -1, omxBack = -1, omnBack = -1, a1lBack = -1;
   std::int32_t uapBack = -1, odmBack = -1;
-  ASSERT_EQ(link.ReadLBL(labelBack), kLinkOk);
-  ASSERT_EQ(link.ReadNGR(ngrBack), kLinkOk);
-  ASSERT_EQ(link.ReadTFN(tfnBack), kLinkOk);
-  ASSERT_EQ(link.ReadAVR(avrBack), kLinkOk);
-  ASSERT_EQ(link.ReadOMX(omxBack), kLinkOk);
-  ASSERT_EQ(link.ReadOMN(omnBack), kLinkOk);
-  ASSERT_EQ(link.ReadAlarmLevel(1, a1lBack), kLinkOk);
-  ASSERT_EQ(link.ReadUAP(uapBack), kLinkOk);
-  ASSERT_EQ(link.ReadODM(odmBack), kLinkOk);
+  ASSERT_EQ(link.ReadLBL(labelBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadNGR(ngrBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadTFN(tfnBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadAVR(avrBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadOMX(omxBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadOMN(omnBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadAlarmLevel(1, a1lBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadUAP(uapBack), LinkResult::kOk);
+  ASSERT_EQ(link.ReadODM(odmBack), LinkResult::kOk);
   EXPECT_EQ(labelBack, w.label);
   EXPECT_EQ(ngrBack, 1.05);
   EXPECT_EQ(tfnBack, 1);
@@ -178,7 +172,7 @@ TEST_P(LinkSimulator, ReadsAndWritesAWholeConfiguration) {
   EXPECT_EQ(a1lBack, 300);
   EXPECT_EQ(uapBack, 1010);
   EXPECT_EQ(odmBack, w.driveMode);
-  link.Close();
+  EXPECT_EQ(link.Close(), LinkResult::kOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LinkSimulator,

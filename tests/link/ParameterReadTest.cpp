@@ -34,25 +34,27 @@ std::string Show(const std::string& v) {
 
 // Runs one read on an output that starts at `initial` and shows what the output holds after,
 // and what it held before.
-using ReadRun = std::function<int(CQRVSerialPort&, std::string& shown, std::string& initialShown)>;
+using ReadRun =
+    std::function<LinkResult(CQRVSerialPort&, std::string& shown, std::string& initialShown)>;
 
 template <typename T>
-ReadRun Run(int (CQRVSerialPort::*read)(T&), T initial) {
+ReadRun Run(LinkResult (CQRVSerialPort::*read)(T&), T initial) {
   return [read, initial](CQRVSerialPort& link, std::string& shown, std::string& initialShown) {
     T value = initial;
     initialShown = Show(value);
-    const int result = (link.*read)(value);
+    const LinkResult result = (link.*read)(value);
     shown = Show(value);
     return result;
   };
 }
 
-ReadRun RunAlarm(int (CQRVSerialPort::*read)(int, std::int32_t&), int alarm, std::int32_t initial) {
+ReadRun RunAlarm(LinkResult (CQRVSerialPort::*read)(int, std::int32_t&), int alarm,
+                 std::int32_t initial) {
   return
       [read, alarm, initial](CQRVSerialPort& link, std::string& shown, std::string& initialShown) {
         std::int32_t value = initial;
         initialShown = Show(value);
-        const int result = (link.*read)(alarm, value);
+        const LinkResult result = (link.*read)(alarm, value);
         shown = Show(value);
         return result;
       };
@@ -131,7 +133,7 @@ TEST_P(ParameterReads, ScanTheirReply) {
   rig.Respond(test::TableUnit{{{c.command, c.reply}}, rig.Prefix()}.Responder());
   rig.Connect();
   std::string shown, initial;
-  EXPECT_EQ(c.run(rig.Link(), shown, initial), kLinkOk);
+  EXPECT_EQ(c.run(rig.Link(), shown, initial), LinkResult::kOk);
   EXPECT_EQ(shown, c.shown);
   EXPECT_EQ(test::FramesOf(rig.Take()),
             test::FramesOf(Expect(LinkMode::Serial, rig.Prefix()).Read(c.command).Events()));
@@ -145,9 +147,9 @@ TEST_P(ParameterReads, ErrorReplyLeavesTheOutputAndStoresTheMessage) {
   rig.Respond(test::TableUnit{{{c.command, "*?"}, {"EMS", "*?"}}, rig.Prefix()}.Responder());
   rig.Connect();
   double unused = 0;
-  ASSERT_EQ(rig.Link().ReadEMS(unused), kLinkErrorReply);  // leaves 91 behind
+  ASSERT_EQ(rig.Link().ReadEMS(unused), LinkResult::kErrorReply);  // leaves 91 behind
   std::string after, initial;
-  EXPECT_EQ(c.run(rig.Link(), after, initial), kLinkErrorReply);
+  EXPECT_EQ(c.run(rig.Link(), after, initial), LinkResult::kErrorReply);
   EXPECT_EQ(after, initial);
   EXPECT_EQ(rig.Link().ReplyErrorMessage(), kMsgErrorReply);
   EXPECT_EQ(rig.Link().LastErrorMessage(), c.message == 0 ? 91 : c.message);
@@ -169,10 +171,10 @@ TEST_P(ParameterLiveReads, WaitBeforeTheirExchange) {
   std::int32_t internal = 0;
   std::uint32_t flags = 0;
   bool laser = true;
-  EXPECT_EQ(rig.Link().ReadHTP(temperature), kLinkOk);
-  EXPECT_EQ(rig.Link().ReadIAC(internal), kLinkOk);
-  EXPECT_EQ(rig.Link().ReadFLG(flags), kLinkOk);
-  EXPECT_EQ(rig.Link().ReadLSR(laser), kLinkOk);
+  EXPECT_EQ(rig.Link().ReadHTP(temperature), LinkResult::kOk);
+  EXPECT_EQ(rig.Link().ReadIAC(internal), LinkResult::kOk);
+  EXPECT_EQ(rig.Link().ReadFLG(flags), LinkResult::kOk);
+  EXPECT_EQ(rig.Link().ReadLSR(laser), LinkResult::kOk);
   EXPECT_EQ(temperature, 10.0);
   EXPECT_EQ(internal, 30);
   EXPECT_EQ(flags, 0x30u);

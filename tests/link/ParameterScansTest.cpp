@@ -90,18 +90,38 @@ TEST(ParameterScans, HexScanReadsUnsignedWords) {
   for (const HexCase& c : cases) EXPECT_EQ(ScanHex(c.text), c.value) << '"' << c.text << '"';
 }
 
-TEST(ParameterScans, ScalingTruncatesTowardZeroInDoublePrecision) {
-  EXPECT_EQ(ScaleToInt(1.001, 1000.0), 1000);
-  EXPECT_EQ(ScaleToInt(0.95, 1000.0), 950);
-  EXPECT_EQ(ScaleToInt(1.25, 1000.0), 1250);
-  EXPECT_EQ(ScaleToInt(0.1, 1000.0), 100);
-  EXPECT_EQ(ScaleToInt(2.5, 10.0), 25);
-  EXPECT_EQ(ScaleToInt(0.29, 10.0), 2);
-  EXPECT_EQ(ScaleToInt(-0.99, 10.0), -9);
-  EXPECT_EQ(ScaleToInt(1e12, 1000.0), kIntMax);
-  EXPECT_EQ(ScaleToInt(-1e12, 1000.0), kIntMin);
-  EXPECT_EQ(ScaleToInt(std::nan(""), 1000.0), 0);
-  EXPECT_EQ(ScaleToInt(std::numeric_limits<double>::infinity(), 10.0), kIntMax);
+// The product is rounded, so a value whose binary form lies just below its digits (1.001 is
+// 1.000999..., 2.3 is 2.2999...) still gives the integer those digits stand for.
+TEST(ParameterScans, ScalingRoundsToTheNearestIntegerAndSaturates) {
+  struct Case {
+    double value;
+    double factor;
+    std::int32_t scaled;
+  };
+  const Case cases[] = {
+      {1.001, 1000.0, 1001},
+      {0.95, 1000.0, 950},
+      {1.25, 1000.0, 1250},
+      {0.1, 1000.0, 100},
+      {1.003, 1000.0, 1003},
+      {2.5, 10.0, 25},
+      {2.3, 10.0, 23},
+      {0.29, 10.0, 3},
+      {0.24, 10.0, 2},
+      {-0.99, 10.0, -10},
+      {-1.001, 1000.0, -1001},
+      {0.25, 10.0, 3},  // a half goes away from zero
+      {-0.25, 10.0, -3},
+      {1e12, 1000.0, kIntMax},
+      {-1e12, 1000.0, kIntMin},
+      {2147483647.4, 1.0, kIntMax},
+      {std::nan(""), 1000.0, 0},
+      {std::numeric_limits<double>::infinity(), 10.0, kIntMax},
+      {-std::numeric_limits<double>::infinity(), 10.0, kIntMin},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScaleToInt(c.value, c.factor), c.scaled) << c.value << " x " << c.factor;
+  }
 }
 
 TEST(ParameterScans, LabelsAreCutFromTheFrontWhenReadAndFromTheBackWhenWritten) {

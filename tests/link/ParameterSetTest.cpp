@@ -15,7 +15,7 @@ using CQ = CQRVSerialPort;
 
 struct SetCase {
   const char* name;
-  std::function<int(CQ&)> run;
+  std::function<LinkResult(CQ&)> run;
   std::string setText;  // what the frame carries after the address
   int message;          // stored when the write fails
   std::vector<std::uint32_t> waits;
@@ -32,10 +32,11 @@ const std::vector<std::uint32_t> kNone = {};
 const SetCase kSets[] = {
     {"IruFahrenheit", [](CQ& l) { return l.SetIRU(1); }, "SAIRU 1", 76, kSetWait, kNone},
     {"AncOn", [](CQ& l) { return l.SetANC(1); }, "SAANC 1", 78, kSetWait, kNone},
-    {"EmsPerMilleTruncated", [](CQ& l) { return l.SetEMS(0.95); }, "SAEMS 950", 92, kSetWait,
-     kNone},
+    {"EmsPerMille", [](CQ& l) { return l.SetEMS(0.95); }, "SAEMS 950", 92, kSetWait, kNone},
     {"EmsOne", [](CQ& l) { return l.SetEMS(1.0); }, "SAEMS 1000", 92, kSetWait, kNone},
-    {"NgrTruncatedNotRounded", [](CQ& l) { return l.SetNGR(1.001); }, "SANGR 1000", 103, kSetWait,
+    {"NgrRoundedNotTruncated", [](CQ& l) { return l.SetNGR(1.001); }, "SANGR 1001", 103, kSetWait,
+     kNone},
+    {"EmsJustBelowItsDigits", [](CQ& l) { return l.SetEMS(0.285); }, "SAEMS 285", 92, kSetWait,
      kNone},
     {"NgrUpper", [](CQ& l) { return l.SetNGR(1.25); }, "SANGR 1250", 103, kSetWait, kNone},
     {"OdmFlagZeroSendsOne", [](CQ& l) { return l.SetODM(0); }, "SAODM 1", 75, kSetWait, kNone},
@@ -65,7 +66,7 @@ class ParameterSets : public ::testing::TestWithParam<SetCase> {
 
 TEST_P(ParameterSets, SendOneFrameAndWait) {
   const SetCase& c = GetParam();
-  EXPECT_EQ(c.run(rig_.Link()), kLinkOk);
+  EXPECT_EQ(c.run(rig_.Link()), LinkResult::kOk);
   EXPECT_EQ(rig_.line->Writes(),
             std::vector<test::Bytes>{BuildSetFrame(rig_.Prefix(), c.setText, '\x03')});
   EXPECT_EQ(rig_.clock.sleeps, c.waits);
@@ -74,7 +75,7 @@ TEST_P(ParameterSets, SendOneFrameAndWait) {
 TEST_P(ParameterSets, StoreTheirMessageWhenTheWriteFails) {
   const SetCase& c = GetParam();
   rig_.line->FailOn("Write");
-  EXPECT_EQ(c.run(rig_.Link()), kLinkIoFailed);
+  EXPECT_EQ(c.run(rig_.Link()), LinkResult::kIoFailed);
   EXPECT_EQ(rig_.Link().LastErrorMessage(), c.message);
   EXPECT_EQ(rig_.clock.sleeps, c.waitsAfterFailure);
 }
@@ -88,7 +89,7 @@ TEST(ParameterSetBaudRate, IndexOutsideTheUnitsRangeIsRefusedBeforeAnyFrame) {
   rig.Connect();
   rig.line->calls.clear();
   for (const int index : {-1, 6, 1000}) {
-    EXPECT_EQ(rig.Link().SetBRT(index), kLinkOutOfRange) << index;
+    EXPECT_EQ(rig.Link().SetBRT(index), LinkResult::kOutOfRange) << index;
     EXPECT_EQ(rig.Link().LastErrorMessage(), 175);
   }
   EXPECT_TRUE(rig.line->calls.empty());

@@ -43,27 +43,30 @@ std::map<std::string, std::string> UnitOfClass(int typeClass) {
           {"ODM", "1"}};
 }
 
-// Every output starts from a value the unit never sends, so a test can tell what was read.
-struct Outputs {
-  std::string label = "old";
-  Thermometer thermometer;
-  double emissivity = -1;
-  std::int32_t emissivityControl = -1;
-  double nonGreyness = -1;
-  TimeFuncData timeFunction{-1, -1, -1, -1, -1, -1, -1};
-  AlarmLevel level{{-1, -1}};
-  AlarmMode mode{{-1, -1}};
-  AlarmContacts contacts{{-1, -1}};
-  OutputData output{-1, -1, -1};
-  std::int32_t userCalibration = -1;
-  std::int32_t driveMode = -1;
-  std::int32_t unitAddress = -1;
+// Every value starts from one the unit never sends, so a test can tell what was read.
+Configuration Unread() {
+  Configuration c;
+  c.label = "old";
+  c.units = -1;
+  c.emissivity = -1;
+  c.emissivityControl = -1;
+  c.nonGreyness = -1;
+  c.timeFunction = {-1, -1, -1, -1, -1, -1, -1};
+  c.alarmLevel = {{-1, -1}};
+  c.alarmMode = {{-1, -1}};
+  c.alarmContacts = {{-1, -1}};
+  c.output = {-1, -1, -1};
+  c.userCalibration = -1;
+  c.driveMode = -1;
+  c.unitAddress = -1;
+  return c;
+}
 
-  int ReadFrom(CQRVSerialPort& link) {
-    return link.ReadConfiguration(label, thermometer, emissivity, emissivityControl, nonGreyness,
-                                  timeFunction, level, mode, contacts, output, userCalibration,
-                                  driveMode, unitAddress);
-  }
+struct Outputs {
+  Configuration config = Unread();
+  Thermometer thermometer;
+
+  LinkResult ReadFrom(CQRVSerialPort& link) { return link.ReadConfiguration(config, thermometer); }
 };
 
 // The whole sequence as the unit sees it: the information, then each read after its gap.
@@ -88,26 +91,27 @@ TEST_P(ReadConfigSequence, ReadsEveryValueInItsOrderWithItsGaps) {
   rig.Respond(TableUnit{UnitOfClass(typeClass), rig.Prefix()}.Responder());
   rig.Connect();
   Outputs out;
-  ASSERT_EQ(out.ReadFrom(rig.Link()), kLinkOk);
+  ASSERT_EQ(out.ReadFrom(rig.Link()), LinkResult::kOk);
 
   const auto events = rig.Take();
   EXPECT_EQ(events, ExpectedSequence(mode, rig.Prefix(), typeClass));
   const std::size_t exchanges[] = {22, 23, 21};
   EXPECT_EQ(FramesOf(events).size(), exchanges[typeClass]);
 
-  EXPECT_EQ(out.label, "Kiln 4");
+  EXPECT_EQ(out.config.label, "Kiln 4");
   EXPECT_EQ(out.thermometer.typeClass, typeClass);
-  EXPECT_EQ(out.emissivity, typeClass == kTypeSingleWavelength ? 0.95 : -1);
-  EXPECT_EQ(out.nonGreyness, typeClass == kTypeRatio ? 1.01 : -1);
-  EXPECT_EQ(out.driveMode, typeClass == kTypeRatio ? 0 : -1);
-  EXPECT_EQ(out.unitAddress, 17);
-  EXPECT_EQ(out.timeFunction, (TimeFuncData{2, 1, 650, 4, 2.5, 3.0, 5}));
-  EXPECT_EQ(out.level, (AlarmLevel{{300, 900}}));
-  EXPECT_EQ(out.mode, (AlarmMode{{1, 3}}));
-  EXPECT_EQ(out.contacts, (AlarmContacts{{0, 1}}));
-  EXPECT_EQ(out.output, (OutputData{200, 1000, 1}));
-  EXPECT_EQ(out.emissivityControl, 0);
-  EXPECT_EQ(out.userCalibration, 1010);
+  EXPECT_EQ(out.config.emissivity, typeClass == kTypeSingleWavelength ? 0.95 : -1);
+  EXPECT_EQ(out.config.nonGreyness, typeClass == kTypeRatio ? 1.01 : -1);
+  EXPECT_EQ(out.config.driveMode, typeClass == kTypeRatio ? 0 : -1);
+  EXPECT_EQ(out.config.unitAddress, 17);
+  EXPECT_EQ(out.config.timeFunction, (TimeFuncData{2, 1, 650, 4, 2.5, 3.0, 5}));
+  EXPECT_EQ(out.config.alarmLevel, (AlarmLevel{{300, 900}}));
+  EXPECT_EQ(out.config.alarmMode, (AlarmMode{{1, 3}}));
+  EXPECT_EQ(out.config.alarmContacts, (AlarmContacts{{0, 1}}));
+  EXPECT_EQ(out.config.output, (OutputData{200, 1000, 1}));
+  EXPECT_EQ(out.config.emissivityControl, 0);
+  EXPECT_EQ(out.config.userCalibration, 1010);
+  EXPECT_EQ(out.config.units, -1);  // IRU is not read: the information record carries it
 }
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<LinkMode, int>>& info) {
@@ -128,23 +132,23 @@ TEST(ReadConfig, FailedReadEndsTheSequenceWithEarlierValuesKept) {
   rig.Respond(TableUnit{unit, rig.Prefix()}.Responder());
   rig.Connect();
   Outputs out;
-  EXPECT_EQ(out.ReadFrom(rig.Link()), kLinkErrorReply);
+  EXPECT_EQ(out.ReadFrom(rig.Link()), LinkResult::kErrorReply);
   EXPECT_EQ(rig.Link().LastErrorMessage(), 126);
   EXPECT_EQ(rig.Link().ReplyErrorMessage(), kMsgErrorReply);
   // Read before the failure:
-  EXPECT_EQ(out.label, "Kiln 4");
-  EXPECT_EQ(out.nonGreyness, 1.01);
-  EXPECT_EQ(out.unitAddress, 17);
-  EXPECT_EQ(out.timeFunction, (TimeFuncData{2, 1, -1, -1, 2.5, 3.0, 5}));
+  EXPECT_EQ(out.config.label, "Kiln 4");
+  EXPECT_EQ(out.config.nonGreyness, 1.01);
+  EXPECT_EQ(out.config.unitAddress, 17);
+  EXPECT_EQ(out.config.timeFunction, (TimeFuncData{2, 1, -1, -1, 2.5, 3.0, 5}));
   // Not reached:
   const Outputs untouched;
-  EXPECT_EQ(out.level, untouched.level);
-  EXPECT_EQ(out.mode, untouched.mode);
-  EXPECT_EQ(out.contacts, untouched.contacts);
-  EXPECT_EQ(out.output, untouched.output);
-  EXPECT_EQ(out.emissivityControl, -1);
-  EXPECT_EQ(out.userCalibration, -1);
-  EXPECT_EQ(out.driveMode, -1);
+  EXPECT_EQ(out.config.alarmLevel, untouched.config.alarmLevel);
+  EXPECT_EQ(out.config.alarmMode, untouched.config.alarmMode);
+  EXPECT_EQ(out.config.alarmContacts, untouched.config.alarmContacts);
+  EXPECT_EQ(out.config.output, untouched.config.output);
+  EXPECT_EQ(out.config.emissivityControl, -1);
+  EXPECT_EQ(out.config.userCalibration, -1);
+  EXPECT_EQ(out.config.driveMode, -1);
   const auto frames = FramesOf(rig.Take());
   EXPECT_EQ(frames.back(),
             FramesOf(Expect(LinkMode::Serial, rig.Prefix()).Read("PPD").Events()).front());
@@ -155,7 +159,7 @@ TEST(ReadConfig, FailedInformationReadSendsNothingMore) {
   rig.Respond(TableUnit{{{"IFO 1", "*?"}}, rig.Prefix()}.Responder());
   rig.Connect();
   Outputs out;
-  EXPECT_EQ(out.ReadFrom(rig.Link()), kLinkErrorReply);
+  EXPECT_EQ(out.ReadFrom(rig.Link()), LinkResult::kErrorReply);
   EXPECT_EQ(rig.Link().LastErrorMessage(), 81);
   EXPECT_EQ(out.thermometer, Thermometer{});
   EXPECT_EQ(FramesOf(rig.Take()).size(), 1u);
@@ -170,7 +174,7 @@ TEST(ReadConfig, InformationWithoutMarkersReadsAsAThermometerOfNoKind) {
   rig.Respond(TableUnit{unit, rig.Prefix()}.Responder());
   rig.Connect();
   Outputs out;
-  EXPECT_EQ(out.ReadFrom(rig.Link()), kLinkOk);
+  EXPECT_EQ(out.ReadFrom(rig.Link()), LinkResult::kOk);
   EXPECT_EQ(out.thermometer.typeClass, kTypeUnknown);
   EXPECT_EQ(rig.Take(), ExpectedSequence(LinkMode::Serial, rig.Prefix(), kTypeNeither));
   EXPECT_EQ(rig.Link().LastErrorMessage(), 81);

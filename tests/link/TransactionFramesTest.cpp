@@ -74,7 +74,7 @@ struct ReplyCase {
   const char* name;
   std::string raw;
   std::string text;
-  int result;
+  LinkResult result;
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* os) {
@@ -94,27 +94,30 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TransactionReplyRules,
     ::testing::Values(
         ReplyCase{"StxAddressAndTrailerGo", Text({0x02, 0x01, '9', '5', '0', '\r', '\n', 0x03}),
-                  "950", 0},
-        ReplyCase{"WithoutStxTheFirstTwoStay", "AB950\r\n\x03", "AB950", 0},
-        ReplyCase{"TrailerRunInAnyOrder", "950\x03\n\r\x03\r", "950", 0},
+                  "950", LinkResult::kOk},
+        ReplyCase{"WithoutStxTheFirstTwoStay", "AB950\r\n\x03", "AB950", LinkResult::kOk},
+        ReplyCase{"TrailerRunInAnyOrder", "950\x03\n\r\x03\r", "950", LinkResult::kOk},
         ReplyCase{"TrailerInsideIsKept",
                   "9\r5\x03"
                   "0\x03",
                   "9\r5\x03"
                   "0",
-                  0},
-        ReplyCase{"AddressByteEtxIsStrippedWithStx", Text({0x02, 0x03, 'O', 'K', 0x03}), "OK", 0},
-        ReplyCase{"LoneStx", Text({0x02}), "", 0},
-        ReplyCase{"TwoBetweenAsterisksIsAMarker", "*12*rest", "12*rest", 0},
-        ReplyCase{"ThreeBetweenAsterisksIsAMarker", "*123*", "123*", 0},
-        ReplyCase{"FourBetweenAsterisksIsRefused", "*1234*", "*1234*", -2},
-        ReplyCase{"OneBetweenAsterisksIsRefused", "*1*", "*1*", -2},
-        ReplyCase{"NoneBetweenAsterisksIsRefused", "**", "**", -2},
-        ReplyCase{"MarkerAtTheSecondAsteriskOnly", "*12**", "12**", 0},
-        ReplyCase{"QuestionMarkIsRefused", Text({0x02, 0x01, '*', '?', 0x03}), "*?", -2},
-        ReplyCase{"LoneAsteriskIsRefused", "*", "*", -2},
-        ReplyCase{"AsteriskLaterIsAccepted", "95*0", "95*0", 0},
-        ReplyCase{"EmptyIsAccepted", "", "", 0}, ReplyCase{"OnlyTrailer", "\r\n\x03", "", 0}),
+                  LinkResult::kOk},
+        ReplyCase{"AddressByteEtxIsStrippedWithStx", Text({0x02, 0x03, 'O', 'K', 0x03}), "OK",
+                  LinkResult::kOk},
+        ReplyCase{"LoneStx", Text({0x02}), "", LinkResult::kOk},
+        ReplyCase{"TwoBetweenAsterisksIsAMarker", "*12*rest", "12*rest", LinkResult::kOk},
+        ReplyCase{"ThreeBetweenAsterisksIsAMarker", "*123*", "123*", LinkResult::kOk},
+        ReplyCase{"FourBetweenAsterisksIsRefused", "*1234*", "*1234*", LinkResult::kErrorReply},
+        ReplyCase{"OneBetweenAsterisksIsRefused", "*1*", "*1*", LinkResult::kErrorReply},
+        ReplyCase{"NoneBetweenAsterisksIsRefused", "**", "**", LinkResult::kErrorReply},
+        ReplyCase{"MarkerAtTheSecondAsteriskOnly", "*12**", "12**", LinkResult::kOk},
+        ReplyCase{"QuestionMarkIsRefused", Text({0x02, 0x01, '*', '?', 0x03}), "*?",
+                  LinkResult::kErrorReply},
+        ReplyCase{"LoneAsteriskIsRefused", "*", "*", LinkResult::kErrorReply},
+        ReplyCase{"AsteriskLaterIsAccepted", "95*0", "95*0", LinkResult::kOk},
+        ReplyCase{"EmptyIsAccepted", "", "", LinkResult::kOk},
+        ReplyCase{"OnlyTrailer", "\r\n\x03", "", LinkResult::kOk}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TransactionFrames, ProbeIsAnsweredByAnAsteriskAnywhere) {

@@ -31,12 +31,12 @@ TEST_P(TransactionInBothModes, EveryFrameIsFollowedByItsFixedWait) {
   rig.Connect();
   CQRVSerialPort& link = rig.Link();
   std::string reply;
-  ASSERT_EQ(link.Transact("EMS", reply, 9), kLinkOk);
+  ASSERT_EQ(link.Transact("EMS", reply, 9), LinkResult::kOk);
   EXPECT_EQ(reply, "950");
-  ASSERT_EQ(link.SetInt("EMS", 950), kLinkOk);
-  ASSERT_EQ(link.SetText("LBL", "Furnace"), kLinkOk);
+  ASSERT_EQ(link.SetInt("EMS", 950), LinkResult::kOk);
+  ASSERT_EQ(link.SetText("LBL", "Furnace"), LinkResult::kOk);
   ASSERT_TRUE(link.Probe());
-  ASSERT_EQ(link.StoreToMemory(), kLinkOk);
+  ASSERT_EQ(link.StoreToMemory(), LinkResult::kOk);
   EXPECT_EQ(rig.Take(), Expect(GetParam(), rig.Prefix())
                             .Read("EMS")
                             .SetInt("EMS", 950)
@@ -57,11 +57,11 @@ TEST_P(TransactionInBothModes, ErrorRepliesAndMarkersFollowTheReplyRules) {
   rig.Connect();
   std::string reply;
   next = "*12*ok";
-  EXPECT_EQ(rig.Link().Transact("EMS", reply, 9), kLinkOk);
+  EXPECT_EQ(rig.Link().Transact("EMS", reply, 9), LinkResult::kOk);
   EXPECT_EQ(reply, "12*ok");
   EXPECT_EQ(rig.Link().ReplyErrorMessage(), 0);
   next = "*?";
-  EXPECT_EQ(rig.Link().Transact("EMS", reply, 9), kLinkErrorReply);
+  EXPECT_EQ(rig.Link().Transact("EMS", reply, 9), LinkResult::kErrorReply);
   EXPECT_EQ(reply, "*?");
   EXPECT_EQ(rig.Link().ReplyErrorMessage(), kMsgErrorReply);
 }
@@ -74,7 +74,7 @@ TEST_P(TransactionInBothModes, AnAddressByteEqualToEtxIsNotTakenForTheEnd) {
   });
   rig.Connect();
   std::string reply;
-  EXPECT_EQ(rig.Link().Transact("OMX", reply, 30), kLinkOk);
+  EXPECT_EQ(rig.Link().Transact("OMX", reply, 30), LinkResult::kOk);
   EXPECT_EQ(reply, "1234");
   EXPECT_EQ(FramesOf(rig.Take()), FramesOf(Expect(GetParam(), rig.Prefix()).Read("OMX").Events()));
 }
@@ -89,7 +89,7 @@ struct SerialReplyCase {
   const char* name;
   std::optional<std::string> reply;  // nothing: the unit stays silent
   bool probeAnswered;
-  int result;
+  LinkResult result;
   std::string text;
 };
 
@@ -116,7 +116,8 @@ TEST_P(TransactionSerialReplies, GiveTheirResultAndText) {
   std::string reply = "before";
   EXPECT_EQ(rig.Link().Transact("EMS", reply, 9), c.result);
   EXPECT_EQ(reply, c.text);
-  EXPECT_EQ(rig.Link().ReplyErrorMessage(), c.result == kLinkErrorReply ? kMsgErrorReply : 0);
+  EXPECT_EQ(rig.Link().ReplyErrorMessage(),
+            c.result == LinkResult::kErrorReply ? kMsgErrorReply : 0);
   // A silent unit is probed: the probe frame and its wait follow the read frame's.
   Expect expected(LinkMode::Serial, rig.Prefix());
   expected.Read("EMS");
@@ -130,24 +131,25 @@ INSTANTIATE_TEST_SUITE_P(
         SerialReplyCase{"FramedReply",
                         "\x02\x01"
                         "950\r\n\x03",
-                        true, kLinkOk, "950"},
-        SerialReplyCase{"UnframedReplyKeepsItsStart", "AB950\x03", true, kLinkOk, "AB950"},
+                        true, LinkResult::kOk, "950"},
+        SerialReplyCase{"UnframedReplyKeepsItsStart", "AB950\x03", true, LinkResult::kOk, "AB950"},
         SerialReplyCase{"ZeroByteEndsTheText",
                         std::string("\x02\x01"
                                     "95\0"
                                     "0\x03",
                                     7),
-                        true, kLinkOk, "95"},
-        SerialReplyCase{"MarkerIsRemoved", "\x02\x01*12*\x03", true, kLinkOk, "12*"},
-        SerialReplyCase{"ErrorReply", "\x02\x01*?\x03", true, kLinkErrorReply, "*?"},
-        SerialReplyCase{"OneCharacterBetweenAsterisks", "*1*\x03", true, kLinkErrorReply, "*1*"},
-        SerialReplyCase{"LaterAsteriskIsAccepted", "95*0\x03", true, kLinkOk, "95*0"},
+                        true, LinkResult::kOk, "95"},
+        SerialReplyCase{"MarkerIsRemoved", "\x02\x01*12*\x03", true, LinkResult::kOk, "12*"},
+        SerialReplyCase{"ErrorReply", "\x02\x01*?\x03", true, LinkResult::kErrorReply, "*?"},
+        SerialReplyCase{"OneCharacterBetweenAsterisks", "*1*\x03", true, LinkResult::kErrorReply,
+                        "*1*"},
+        SerialReplyCase{"LaterAsteriskIsAccepted", "95*0\x03", true, LinkResult::kOk, "95*0"},
         SerialReplyCase{"LongerThanAskedIsCut",
                         "\x02\x01"
                         "ABCDEFGHIJKLMNOP\x03",
-                        true, kLinkOk, "ABCDEFG"},
-        SerialReplyCase{"SilentButProbeAnswered", std::nullopt, true, kLinkOk, ""},
-        SerialReplyCase{"SilentAndProbeSilent", std::nullopt, false, kLinkNoReply, ""}),
+                        true, LinkResult::kOk, "ABCDEFG"},
+        SerialReplyCase{"SilentButProbeAnswered", std::nullopt, true, LinkResult::kOk, ""},
+        SerialReplyCase{"SilentAndProbeSilent", std::nullopt, false, LinkResult::kNoReply, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TransactionSerial, TheRestOfALongReplyIsPurgedBeforeTheNextExchange) {
@@ -159,10 +161,10 @@ TEST(TransactionSerial, TheRestOfALongReplyIsPurgedBeforeTheNextExchange) {
   });
   rig.Connect();
   std::string reply;
-  ASSERT_EQ(rig.Link().Transact("LBL", reply, 9), kLinkOk);
+  ASSERT_EQ(rig.Link().Transact("LBL", reply, 9), LinkResult::kOk);
   EXPECT_EQ(reply, std::string(7, 'x'));
   EXPECT_GT(rig.line->PendingInput(), 0u);
-  ASSERT_EQ(rig.Link().Transact("TFN", reply, 9), kLinkOk);
+  ASSERT_EQ(rig.Link().Transact("TFN", reply, 9), LinkResult::kOk);
   EXPECT_EQ(reply, "7");
   EXPECT_EQ(rig.line->ReadCounts(), (std::vector<std::size_t>{9, 9}));
 }
@@ -173,9 +175,9 @@ TEST(TransactionSerial, EveryExchangePurgesBothQueuesFirst) {
   rig.Connect();
   rig.line->calls.clear();
   std::string reply;
-  rig.Link().Transact("TFN", reply, 9);
-  rig.Link().SetInt("TFN", 1);
-  rig.Link().SetText("LBL", "x");
+  EXPECT_EQ(rig.Link().Transact("TFN", reply, 9), LinkResult::kOk);
+  EXPECT_EQ(rig.Link().SetInt("TFN", 1), LinkResult::kOk);
+  EXPECT_EQ(rig.Link().SetText("LBL", "x"), LinkResult::kOk);
   EXPECT_EQ(rig.line->Ops(), (std::vector<std::string>{"PurgeInput", "PurgeOutput", "Write", "Read",
                                                        "PurgeInput", "PurgeOutput", "Write",
                                                        "PurgeInput", "PurgeOutput", "Write"}));
@@ -187,7 +189,7 @@ TEST(TransactionSerial, AFailedPurgeClosesThePortAndTheExchangeFails) {
   rig.Connect();
   rig.line->FailOnce("PurgeInput");
   std::string reply = "kept";
-  EXPECT_EQ(rig.Link().Transact("EMS", reply, 9), kLinkIoFailed);
+  EXPECT_EQ(rig.Link().Transact("EMS", reply, 9), LinkResult::kIoFailed);
   EXPECT_EQ(reply, "kept");
   EXPECT_FALSE(rig.Link().IsOpen());
   EXPECT_EQ(rig.Link().LastErrorMessage(), 66);
@@ -200,10 +202,10 @@ TEST(TransactionSerial, WriteFailuresEndSetIntAtOnceAndSetTextAfterItsWait) {
   rig.Connect();
   rig.line->FailOn("Write");
   std::string reply;
-  EXPECT_EQ(rig.Link().Transact("EMS", reply, 9), kLinkIoFailed);
-  EXPECT_EQ(rig.Link().SetInt("EMS", 950), kLinkIoFailed);
+  EXPECT_EQ(rig.Link().Transact("EMS", reply, 9), LinkResult::kIoFailed);
+  EXPECT_EQ(rig.Link().SetInt("EMS", 950), LinkResult::kIoFailed);
   EXPECT_EQ(rig.clock.sleeps, std::vector<std::uint32_t>{});
-  EXPECT_EQ(rig.Link().SetText("LBL", "x"), kLinkIoFailed);
+  EXPECT_EQ(rig.Link().SetText("LBL", "x"), LinkResult::kIoFailed);
   EXPECT_EQ(rig.clock.sleeps, std::vector<std::uint32_t>{50});
   EXPECT_EQ(rig.Link().LastErrorMessage(), 64);
 }
@@ -211,9 +213,9 @@ TEST(TransactionSerial, WriteFailuresEndSetIntAtOnceAndSetTextAfterItsWait) {
 TEST(TransactionSerial, ExchangesBeforeAnyOpenFailCleanly) {
   LinkRig rig(LinkMode::Serial);
   std::string reply = "kept";
-  EXPECT_EQ(rig.Link().Transact("EMS", reply, 9), kLinkIoFailed);
-  EXPECT_EQ(rig.Link().SetInt("EMS", 1), kLinkIoFailed);
-  EXPECT_EQ(rig.Link().SetText("LBL", "x"), kLinkIoFailed);
+  EXPECT_EQ(rig.Link().Transact("EMS", reply, 9), LinkResult::kIoFailed);
+  EXPECT_EQ(rig.Link().SetInt("EMS", 1), LinkResult::kIoFailed);
+  EXPECT_EQ(rig.Link().SetText("LBL", "x"), LinkResult::kIoFailed);
   EXPECT_FALSE(rig.Link().Probe());
   EXPECT_EQ(reply, "kept");
   EXPECT_TRUE(rig.line->Writes().empty());
@@ -240,8 +242,9 @@ TEST(TransactionSerial, ArbitraryRepliesGiveDefinedResults) {
     const int asked =
         round < 8 ? lengths[round] : std::uniform_int_distribution<int>(-5, 7000)(random);
     std::string reply;
-    const int result = rig.Link().Transact("IFO 1", reply, asked);
-    EXPECT_TRUE(result == kLinkOk || result == kLinkErrorReply || result == kLinkNoReply)
+    const LinkResult result = rig.Link().Transact("IFO 1", reply, asked);
+    EXPECT_TRUE(result == LinkResult::kOk || result == LinkResult::kErrorReply ||
+                result == LinkResult::kNoReply)
         << "round " << round << " result " << result;
     EXPECT_LE(reply.size(), static_cast<std::size_t>(std::max(asked, 1)));
     EXPECT_LT(reply.size(), static_cast<std::size_t>(kReplyBufferSize));

@@ -21,25 +21,20 @@ using test::LinkRig;
 using test::TableUnit;
 
 // A configuration as the window hands it over.
-struct Config {
-  std::string label = "Kiln 4";
-  std::int32_t unit = 0;
-  double emissivity = 0.95;
-  std::int32_t emissivityControl = 0;
-  double nonGreyness = 1.001;
-  TimeFuncData timeFunction{2, 1, 650, 4, 2.5, 0.3, 5};
-  AlarmLevel level{{300, 900}};
-  AlarmMode mode{{1, 3}};
-  AlarmContacts contacts{{0, 1}};
-  OutputData output{200, 1000, 1};
-  std::int32_t userCalibration = 1010;
-  std::int32_t driveMode = 0;
-
-  int WriteTo(CQRVSerialPort& link) const {
-    return link.WriteConfiguration(label, unit, emissivity, emissivityControl, nonGreyness,
-                                   timeFunction, level, mode, contacts, output, userCalibration,
-                                   driveMode);
+struct Config : Configuration {
+  Config() {
+    label = "Kiln 4";
+    emissivity = 0.95;
+    nonGreyness = 1.001;
+    timeFunction = {2, 1, 650, 4, 2.5, 0.3, 5};
+    alarmLevel = {{300, 900}};
+    alarmMode = {{1, 3}};
+    alarmContacts = {{0, 1}};
+    output = {200, 1000, 1};
+    userCalibration = 1010;
   }
+
+  LinkResult WriteTo(CQRVSerialPort& link) const { return link.WriteConfiguration(*this); }
 };
 
 class WriteConfigRig {
@@ -68,14 +63,9 @@ class WriteConfigRig {
 };
 
 // The full write of a ratio thermometer with the peak picker: every frame and every wait.
-class WriteConfigSequence : public ::testing::TestWithParam<LinkMode> {};
-
-TEST_P(WriteConfigSequence, SendsEveryValueInItsOrderWithItsGaps) {
-  WriteConfigRig w(kTypeRatio, GetParam());
-  ASSERT_EQ(Config{}.WriteTo(w.rig.Link()), kLinkOk);
-  Expect e = w.Expected();
+Expect FullRatioWrite(Expect e) {
   e.Read("IFO 1").WriteGap().WriteGap();
-  e.SetInt("IRU", 0).WriteGap().SetInt("ANC", 0).SetInt("NGR", 1000).WriteGap();
+  e.SetInt("IRU", 0).WriteGap().SetInt("ANC", 0).SetInt("NGR", 1001).WriteGap();
   e.SetInt("TFN", 2).WriteGap().SetInt("TFN", 2).WriteGap();
   e.SetInt("PPD", 4).WriteGap().SetInt("PON", 25).WriteGap().SetInt("POF", 3).WriteGap();
   e.SetInt("PPM", 1).WriteGap().SetInt("PPT", 650).WriteGap();
@@ -86,10 +76,18 @@ TEST_P(WriteConfigSequence, SendsEveryValueInItsOrderWithItsGaps) {
   e.SetInt("OPT", 1).WriteGap().Wait(100);
   e.SetText("LBL", "Kiln 4").WriteGap();
   e.SetInt("ANC", 0).WriteGap().SetInt("UAP", 1010).WriteGap().SetInt("ODM", 1).WriteGap();
-  EXPECT_EQ(w.rig.Take(), e.Events());
+  return e;
+}
+
+class WriteConfigSequence : public ::testing::TestWithParam<LinkMode> {};
+
+TEST_P(WriteConfigSequence, SendsEveryValueInItsOrderWithItsGaps) {
+  WriteConfigRig w(kTypeRatio, GetParam());
+  ASSERT_EQ(Config{}.WriteTo(w.rig.Link()), LinkResult::kOk);
+  EXPECT_EQ(w.rig.Take(), FullRatioWrite(w.Expected()).Events());
   EXPECT_FALSE(w.rig.Link().IsBusy());
 
-  ASSERT_EQ(w.rig.Link().StoreToMemory(), kLinkOk);
+  ASSERT_EQ(w.rig.Link().StoreToMemory(), LinkResult::kOk);
   EXPECT_EQ(w.rig.Take(), w.Expected().SetText("MEM", "3958").Wait(1000).Events());
 }
 
@@ -148,8 +146,8 @@ const ShapeCase kShapes[] = {
      kTypeNeither,
      [](Config& c) {
        c.timeFunction.tfn = 0;
-       c.mode = {{2, 4}};
-       c.level = {{200, 1000}};
+       c.alarmMode = {{2, 4}};
+       c.alarmLevel = {{200, 1000}};
      },
      {"IRU", "ANC", "TFN", "TFN", "A1M", "A1C", "A2M", "A2C", "OMX", "OMN", "OMX", "OMN", "OPT",
       "LBL", "ANC", "UAP"}},
@@ -157,7 +155,7 @@ const ShapeCase kShapes[] = {
      kTypeNeither,
      [](Config& c) {
        c.timeFunction.tfn = 0;
-       c.mode = {{0, 1}};
+       c.alarmMode = {{0, 1}};
      },
      {"IRU", "ANC", "TFN", "TFN", "A1M", "A1L", "A1C", "A2M", "A2L", "A2C", "OMX", "OMN", "OMX",
       "OMN", "OPT", "LBL", "ANC", "UAP"}},
@@ -170,7 +168,7 @@ TEST_P(WriteConfigShapes, SendTheFramesTheConfigurationNeeds) {
   WriteConfigRig w(c.typeClass);
   Config config;
   c.change(config);
-  ASSERT_EQ(config.WriteTo(w.rig.Link()), kLinkOk);
+  ASSERT_EQ(config.WriteTo(w.rig.Link()), LinkResult::kOk);
   std::vector<std::string> mnemonics;
   for (const test::Bytes& frame : w.rig.line->Writes()) {
     const std::string text(frame.begin(), frame.end());
@@ -231,11 +229,11 @@ const RangeCase kRanges[] = {
     {"PeakOffDelayNaN", kTypeNeither, [](Config& c) { c.timeFunction.pof = std::nan(""); }, 120},
     {"PeakValuesUncheckedWithoutPeakPicker", kTypeNeither,
      [](Config& c) { c.timeFunction = {3, 0, -9999, 99, -5, 50, 99}; }, 0},
-    {"AlarmOneLevel", kTypeNeither, [](Config& c) { c.level.value[0] = 199; }, 140},
-    {"AlarmTwoLevelEvenWithoutLevelMode", kTypeNeither, [](Config& c) { c.level.value[1] = 1001; },
-     140},
-    {"AlarmModeNegative", kTypeNeither, [](Config& c) { c.mode.value[0] = -1; }, 135},
-    {"AlarmModeTooHigh", kTypeNeither, [](Config& c) { c.mode.value[1] = 5; }, 135},
+    {"AlarmOneLevel", kTypeNeither, [](Config& c) { c.alarmLevel.value[0] = 199; }, 140},
+    {"AlarmTwoLevelEvenWithoutLevelMode", kTypeNeither,
+     [](Config& c) { c.alarmLevel.value[1] = 1001; }, 140},
+    {"AlarmModeNegative", kTypeNeither, [](Config& c) { c.alarmMode.value[0] = -1; }, 135},
+    {"AlarmModeTooHigh", kTypeNeither, [](Config& c) { c.alarmMode.value[1] = 5; }, 135},
     {"OutputMinimum", kTypeNeither, [](Config& c) { c.output.omn = 199; }, 150},
     {"OutputMaximum", kTypeNeither, [](Config& c) { c.output.omx = 1001; }, 155},
     {"CelsiusSpanFifty", kTypeNeither,
@@ -250,13 +248,13 @@ const RangeCase kRanges[] = {
      200},
     {"FahrenheitSpanNinety", kTypeNeither,
      [](Config& c) {
-       c.unit = 1;
+       c.units = 1;
        c.output = {400, 490, 0};
      },
      0},
     {"FahrenheitSpanEightyNine", kTypeNeither,
      [](Config& c) {
-       c.unit = 1;
+       c.units = 1;
        c.output = {400, 489, 0};
      },
      200},
@@ -278,13 +276,13 @@ TEST_P(WriteConfigRanges, AreCheckedBeforeAnySetFrame) {
   WriteConfigRig w(c.typeClass);
   Config config;
   c.change(config);
-  const int result = config.WriteTo(w.rig.Link());
+  const LinkResult result = config.WriteTo(w.rig.Link());
   EXPECT_FALSE(w.rig.Link().IsBusy());
   if (c.message == 0) {
-    EXPECT_EQ(result, kLinkOk);
+    EXPECT_EQ(result, LinkResult::kOk);
     return;
   }
-  EXPECT_EQ(result, kLinkOutOfRange);
+  EXPECT_EQ(result, LinkResult::kOutOfRange);
   EXPECT_EQ(w.rig.Link().LastErrorMessage(), c.message);
   EXPECT_EQ(w.Frames(), FramesOf(w.Expected().Read("IFO 1").Events()));
 }
@@ -296,22 +294,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteConfigRanges, ::testing::ValuesIn(kRanges),
 // the output span are not examined.
 struct FailureCase {
   int frame;  // the frame whose write fails, 0 being the information read
-  int result;
+  LinkResult result;
   int message;
   std::size_t framesWritten;
 };
 
 TEST(WriteConfig, FailedFramesEndTheWriteWithTheirMessage) {
   const FailureCase cases[] = {
-      {0, kLinkIoFailed, 81, 0},    {1, kLinkIoFailed, 76, 1},    {2, kLinkIoFailed, 78, 2},
-      {3, kLinkIoFailed, 97, 3},    {4, kLinkOk, 0, 24},          {5, kLinkIoFailed, 102, 5},
-      {6, kLinkIoFailed, 127, 6},   {7, kLinkIoFailed, 117, 7},   {8, kLinkIoFailed, 122, 8},
-      {9, kLinkIoFailed, 132, 9},   {10, kLinkIoFailed, 112, 10}, {11, kLinkIoFailed, 137, 11},
-      {12, kLinkIoFailed, 142, 12}, {13, kLinkIoFailed, 77, 13},  {14, kLinkIoFailed, 137, 14},
-      {15, kLinkIoFailed, 77, 15},  {16, kLinkOk, 0, 24},         {17, kLinkOk, 0, 24},
-      {18, kLinkIoFailed, 157, 18}, {19, kLinkIoFailed, 152, 19}, {20, kLinkIoFailed, 147, 20},
-      {21, kLinkIoFailed, 87, 21},  {22, kLinkIoFailed, 78, 22},  {23, kLinkIoFailed, 83, 23},
-      {24, kLinkIoFailed, 75, 24},
+      {0, LinkResult::kIoFailed, 81, 0},    {1, LinkResult::kIoFailed, 76, 1},
+      {2, LinkResult::kIoFailed, 78, 2},    {3, LinkResult::kIoFailed, 97, 3},
+      {4, LinkResult::kOk, 0, 24},          {5, LinkResult::kIoFailed, 102, 5},
+      {6, LinkResult::kIoFailed, 127, 6},   {7, LinkResult::kIoFailed, 117, 7},
+      {8, LinkResult::kIoFailed, 122, 8},   {9, LinkResult::kIoFailed, 132, 9},
+      {10, LinkResult::kIoFailed, 112, 10}, {11, LinkResult::kIoFailed, 137, 11},
+      {12, LinkResult::kIoFailed, 142, 12}, {13, LinkResult::kIoFailed, 77, 13},
+      {14, LinkResult::kIoFailed, 137, 14}, {15, LinkResult::kIoFailed, 77, 15},
+      {16, LinkResult::kOk, 0, 24},         {17, LinkResult::kOk, 0, 24},
+      {18, LinkResult::kIoFailed, 157, 18}, {19, LinkResult::kIoFailed, 152, 19},
+      {20, LinkResult::kIoFailed, 147, 20}, {21, LinkResult::kIoFailed, 87, 21},
+      {22, LinkResult::kIoFailed, 78, 22},  {23, LinkResult::kIoFailed, 83, 23},
+      {24, LinkResult::kIoFailed, 75, 24},
   };
   for (const FailureCase& c : cases) {
     WriteConfigRig w(kTypeRatio);
@@ -325,10 +327,71 @@ TEST(WriteConfig, FailedFramesEndTheWriteWithTheirMessage) {
   }
 }
 
+// A set that fails still has the gap the sequence puts between it and the check of its result;
+// only IRU and the emissivity are checked before their gap, and ANC has none. A frame whose
+// result is not examined leaves the sequence going without its own 100 ms.
+TEST(WriteConfig, FailedFramesStillWaitTheGapBeforeTheirCheck) {
+  struct Case {
+    int frame;  // as in FailedFramesEndTheWriteWithTheirMessage
+    std::vector<std::string> waitsAfter;
+  };
+  const std::vector<std::string> gap = {"wait 50"};
+  const Case cases[] = {
+      {0, gap},
+      {1, {}},
+      {2, {}},
+      {3, {}},
+      {5, gap},
+      {6, gap},
+      {7, gap},
+      {8, gap},
+      {9, gap},
+      {10, gap},
+      {11, gap},
+      {12, gap},
+      {13, gap},
+      {14, gap},
+      {15, gap},
+      {18, gap},
+      {19, gap},
+      {20, gap},
+      {21, {"wait 50", "wait 50"}},
+      {22, gap},
+      {23, gap},
+      {24, gap},
+  };
+  for (const Case& c : cases) {
+    WriteConfigRig w(kTypeRatio);
+    const std::vector<std::string> full = FullRatioWrite(w.Expected()).Events();
+    w.FailFrame(c.frame);
+    EXPECT_NE(Config{}.WriteTo(w.rig.Link()), LinkResult::kOk) << "frame " << c.frame;
+    // The failed frame is not on the record; everything before it is.
+    int frames = 0;
+    const auto failed = std::find_if(full.begin(), full.end(), [&](const std::string& event) {
+      return event.starts_with("tx ") && frames++ == c.frame;
+    });
+    std::vector<std::string> expected(full.begin(), failed);
+    expected.insert(expected.end(), c.waitsAfter.begin(), c.waitsAfter.end());
+    EXPECT_EQ(w.rig.Take(), expected) << "frame " << c.frame;
+  }
+  for (const int unexamined : {4, 16, 17}) {
+    WriteConfigRig w(kTypeRatio);
+    std::vector<std::string> expected = FullRatioWrite(w.Expected()).Events();
+    w.FailFrame(unexamined);
+    EXPECT_EQ(Config{}.WriteTo(w.rig.Link()), LinkResult::kOk) << "frame " << unexamined;
+    int frames = 0;
+    const auto failed = std::find_if(expected.begin(), expected.end(), [&](const std::string& e) {
+      return e.starts_with("tx ") && frames++ == unexamined;
+    });
+    expected.erase(failed, failed + 2);  // the frame and its 100 ms
+    EXPECT_EQ(w.rig.Take(), expected) << "frame " << unexamined;
+  }
+}
+
 TEST(WriteConfig, FailedEmissivityFrameStoresItsMessage) {
   WriteConfigRig w(kTypeSingleWavelength);
   w.FailFrame(3);
-  EXPECT_EQ(Config{}.WriteTo(w.rig.Link()), kLinkIoFailed);
+  EXPECT_EQ(Config{}.WriteTo(w.rig.Link()), LinkResult::kIoFailed);
   EXPECT_EQ(w.rig.Link().LastErrorMessage(), 92);
 }
 
@@ -349,13 +412,39 @@ TEST(WriteConfig, LabelGoesOutAsItsLastFifteenPrintableCharacters) {
     WriteConfigRig w(kTypeNeither);
     Config config;
     config.label = c.label;
-    ASSERT_EQ(config.WriteTo(w.rig.Link()), kLinkOk);
+    ASSERT_EQ(config.WriteTo(w.rig.Link()), LinkResult::kOk);
     const auto frames = w.rig.line->Writes();
     const Frame expected = BuildSetFrame(w.rig.Prefix(), "SALBL " + c.sent, '\x03');
     EXPECT_EQ(std::count(frames.begin(), frames.end(), expected), 1) << c.sent;
     for (const test::Bytes& frame : frames) {
       EXPECT_EQ(std::count(frame.begin() + 2, frame.end(), kEtx), 1);
     }
+  }
+}
+
+// The decimal values go out as the nearest integer of their scaled value: 2.3 x 10 is
+// 22.99... in binary and still sends 23.
+TEST(WriteConfig, ScaledValuesAreRoundedToTheNearestInteger) {
+  for (const int typeClass : {kTypeSingleWavelength, kTypeRatio}) {
+    WriteConfigRig w(typeClass);
+    Config config;
+    config.emissivity = 0.285;
+    config.nonGreyness = 1.001;
+    config.timeFunction.pon = 2.3;
+    config.timeFunction.pof = 0.7;
+    ASSERT_EQ(config.WriteTo(w.rig.Link()), LinkResult::kOk);
+    const std::vector<std::string> frames = w.Frames();
+    const auto sent = [&](const std::string& mnemonic, std::int32_t value) {
+      return std::count(frames.begin(), frames.end(),
+                        FramesOf(w.Expected().SetInt(mnemonic, value).Events()).front());
+    };
+    if (typeClass == kTypeRatio) {
+      EXPECT_EQ(sent("NGR", 1001), 1);
+    } else {
+      EXPECT_EQ(sent("EMS", 285), 1);
+    }
+    EXPECT_EQ(sent("PON", 23), 1);
+    EXPECT_EQ(sent("POF", 7), 1);
   }
 }
 
@@ -373,22 +462,17 @@ TEST(WriteConfig, ReadSequencesStandAsideWhileItRuns) {
     std::uint32_t flags = 0;
     double temperature = 0;
     EXPECT_TRUE(w.rig.Link().IsBusy());
-    EXPECT_EQ(w.rig.Link().Poll(info, label, tfn, output, flags, temperature, internal), kLinkOk);
+    EXPECT_EQ(w.rig.Link().Poll(info, label, tfn, output, flags, temperature, internal),
+              LinkResult::kOk);
+    Configuration config;
     Thermometer record;
-    double e = 0, n = 0;
-    std::int32_t anc = 0, uap = 0, odm = 0, com = 0;
-    TimeFuncData tf;
-    AlarmLevel level;
-    AlarmMode mode;
-    AlarmContacts contacts;
-    EXPECT_EQ(w.rig.Link().ReadConfiguration(label, record, e, anc, n, tf, level, mode, contacts,
-                                             output, uap, odm, com),
-              kLinkOk);
+    EXPECT_EQ(w.rig.Link().ReadConfiguration(config, record), LinkResult::kOk);
+    EXPECT_EQ(config, Configuration{});
     EXPECT_EQ(w.rig.line->Writes().size(), before);
     ++reentered;
     return unit(frame);
   });
-  ASSERT_EQ(Config{}.WriteTo(w.rig.Link()), kLinkOk);
+  ASSERT_EQ(Config{}.WriteTo(w.rig.Link()), LinkResult::kOk);
   EXPECT_GT(reentered, 20);
   EXPECT_FALSE(w.rig.Link().IsBusy());
 }

@@ -103,12 +103,12 @@ TEST(LinkWorker, aStopEndsTheJobAfterItsCurrentExchangeAndNothingMoreIsSent) {
                     [&](CQRVSerialPort& link) {
                       ASSERT_EQ(link.OpenPort(), 0);
                       for (int i = 0; i < 2; ++i) {
-                        if (link.SetInt("ABC", i) == kLinkOk) ++exchanges;
+                        if (link.SetInt("ABC", i) == LinkResult::kOk) ++exchanges;
                       }
                       started = true;
                       while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                       for (int i = 0; i < 10; ++i) {
-                        if (link.SetInt("ABC", i) == kLinkOk) {
+                        if (link.SetInt("ABC", i) == LinkResult::kOk) {
                           ++exchanges;
                         } else {
                           ++refused;
