@@ -19,7 +19,6 @@
 #include "ui/LinkWorker.h"
 #include "ui/MenuResource.h"
 #include "ui/ModuleLoading.h"
-#include "ui/PanelMembers.h"
 #include "ui/RadioGroups.h"
 #include "ui/WindowTask.h"
 #include "ui/WindowTimers.h"
@@ -52,6 +51,14 @@ struct WindowSetup {
 
 struct PollInputs;
 struct PollResult;
+
+// The panel's members as the window is built: High Alarm for both alarms, every other choice
+// its first.
+inline Configuration PanelConstructionValues() {
+  Configuration values;
+  values.alarmMode.value[0] = values.alarmMode.value[1] = 1;
+  return values;
+}
 
 // The panel's own set commands, sent at once by its rules.
 enum class PanelSetting { kEmissivity, kNonGreyRatio, kEmissivityControl, kUnits };
@@ -136,7 +143,7 @@ class CQorvelControllerDlg : public QDialog {
   bool IsConnecting() const { return m_connecting; }
   bool IsPanelInSync() const { return m_panelInSync; }
   bool IsConfigSaved() const { return m_configSaved; }
-  const PanelMembers& Members() const { return m_members; }
+  const Configuration& Members() const { return m_members; }
   std::int32_t LimitLow() const { return m_limitLow; }
   std::int32_t LimitHigh() const { return m_limitHigh; }
   std::int32_t MinOutputSpan() const { return m_minOutputSpan; }
@@ -228,6 +235,8 @@ class CQorvelControllerDlg : public QDialog {
   double SpinValue(int id) const;
   void SetSpinValue(int id, double value);
   void SetRangeLimits();
+  // Members to controls, all of them, whatever the panel holds.
+  void ShowAllMembers();
   void OnSignalProcessing(int buttonId);
   void OnAlarmMode();
   bool ApplyAlarmModeRule();
@@ -289,8 +298,10 @@ class CQorvelControllerDlg : public QDialog {
   bool m_configSaved = false;
   bool m_panelInSync = true;
 
-  // The panel: its members, its radio groups, and what the thermometer's information sets
-  PanelMembers m_members;
+  // The panel: the values it holds in members rather than in a control (the label and the
+  // choices behind its radio groups and alarm-mode lists; the decimal and list values live in
+  // their spin controls' buddies), its radio groups, and what the thermometer's information sets
+  Configuration m_members = PanelConstructionValues();
   RadioGroups m_radioGroups;
   bool m_writingUnitAddress = false;  // the window's own write of edit 2112: no edit
   std::int32_t m_limitLow = 0;        // the thermometer's range, in the current units

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -32,11 +33,10 @@ const QString& RejectedInEmissivity() {
 }
 
 // The buddies of the decimal spin controls.
-constexpr int kDecimalEdits[] = {ctl::kEmissivityEdit,   ctl::kAlarm1LevelEdit,
-                                 ctl::kAlarm2LevelEdit,  ctl::kThresholdEdit,
-                                 ctl::kDelayOnEdit,      ctl::kDelayOffEdit,
-                                 ctl::kOutputMaximumEdit, ctl::kOutputMinimumEdit,
-                                 ctl::kCalibrationEdit};
+constexpr int kDecimalEdits[] = {
+    ctl::kEmissivityEdit,    ctl::kAlarm1LevelEdit,   ctl::kAlarm2LevelEdit,
+    ctl::kThresholdEdit,     ctl::kDelayOnEdit,       ctl::kDelayOffEdit,
+    ctl::kOutputMaximumEdit, ctl::kOutputMinimumEdit, ctl::kCalibrationEdit};
 
 // A text the panel's arithmetic can take: it begins (after spaces) with a finite number.
 bool HoldsFiniteNumber(const QString& text) {
@@ -115,8 +115,11 @@ bool CQorvelControllerDlg::ExchangeLabel(bool save) {
   auto* edit = Control<QLineEdit>(ctl::kLabelEdit);
   if (!edit) return true;
   if (!save) {
-    // Shown whole, however long: the limit is on what the user types.
-    edit->setText(FromLatin1(m_members.label));
+    // Shown whole, however long (a file's label may be): the limit is on what the user types,
+    // and a control limit would cut the text as it is set.
+    const QString label = FromLatin1(m_members.label);
+    edit->setMaxLength(std::max<int>(kMaxLabelLength, static_cast<int>(label.size())));
+    edit->setText(label);
     return true;
   }
   if (edit->text().size() > kMaxLabelLength) {
@@ -156,20 +159,20 @@ bool CQorvelControllerDlg::DoDataExchange(bool save) {
   if (save && !CheckDecimalTexts()) return false;
   ExchangeStatic(save, ctl::kLabelStatus, m_labelStatus);
   ExchangeStatic(save, ctl::kProcessingStatus, m_processingStatus);
-  ExchangeList(save, ctl::kAlarm1ModeCombo, m_members.alarmMode[0]);
-  ExchangeList(save, ctl::kAlarm2ModeCombo, m_members.alarmMode[1]);
+  ExchangeList(save, ctl::kAlarm1ModeCombo, m_members.alarmMode.value[0]);
+  ExchangeList(save, ctl::kAlarm2ModeCombo, m_members.alarmMode.value[1]);
   ExchangeRadio(save, ctl::kEmissivityFixedButton, m_members.emissivityControl);
-  ExchangeRadio(save, ctl::kPeakContinuousButton, m_members.peakPickerMode);
-  ExchangeRadio(save, ctl::kProcessingNoneButton, m_members.timeFunction);
+  ExchangeRadio(save, ctl::kPeakContinuousButton, m_members.timeFunction.ppm);
+  ExchangeRadio(save, ctl::kProcessingNoneButton, m_members.timeFunction.tfn);
   ExchangeRadio(save, ctl::kCelsiusButton, m_members.units);
-  ExchangeRadio(save, ctl::kAlarm1OpenButton, m_members.alarmContacts[0]);
-  ExchangeRadio(save, ctl::kAlarm2OpenButton, m_members.alarmContacts[1]);
+  ExchangeRadio(save, ctl::kAlarm1OpenButton, m_members.alarmContacts.value[0]);
+  ExchangeRadio(save, ctl::kAlarm2OpenButton, m_members.alarmContacts.value[1]);
   // Loading over edits not yet sent keeps what the user typed in these.
   if (save || m_panelInSync) {
     if (!ExchangeLabel(save)) return false;
     if (!ExchangeUnitAddress(save)) return false;
     ExchangeRadio(save, ctl::kDriveNormalButton, m_members.driveMode);
-    ExchangeRadio(save, ctl::kOutput0To20Button, m_members.outputType);
+    ExchangeRadio(save, ctl::kOutput0To20Button, m_members.output.opt);
   }
   return true;
 }

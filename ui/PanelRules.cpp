@@ -32,7 +32,7 @@ constexpr int kRatioOnlyControls[] = {ctl::kObscurationLampCaption, ctl::kObscur
 
 // The information read that several rules start with.
 struct InformationRead {
-  int result = kLinkOk;
+  LinkResult result = LinkResult::kOk;
   Thermometer record;
 };
 
@@ -61,10 +61,10 @@ void CQorvelControllerDlg::SetSpinValue(int id, double value) {
 // --- Signal processing and alarm modes ---
 
 void CQorvelControllerDlg::OnSignalProcessing(int buttonId) {
-  m_members.timeFunction = buttonId - ctl::kProcessingNoneButton;
-  m_radioGroups.SetIndex(ctl::kProcessingNoneButton, m_members.timeFunction);
-  ShowAveragerControls(m_members.timeFunction == kAveragerMode);
-  ShowPeakPickerControls(m_members.timeFunction == kPeakPickerMode);
+  m_members.timeFunction.tfn = buttonId - ctl::kProcessingNoneButton;
+  m_radioGroups.SetIndex(ctl::kProcessingNoneButton, m_members.timeFunction.tfn);
+  ShowAveragerControls(m_members.timeFunction.tfn == kAveragerMode);
+  ShowPeakPickerControls(m_members.timeFunction.tfn == kPeakPickerMode);
   MarkPanelEdited();
   update();
 }
@@ -79,7 +79,8 @@ bool CQorvelControllerDlg::ApplyAlarmModeRule() {
   const std::pair<int, int> levels[] = {{ctl::kAlarm1LevelEdit, ctl::kAlarm1LevelSpin},
                                         {ctl::kAlarm2LevelEdit, ctl::kAlarm2LevelSpin}};
   for (int alarm = 0; alarm < 2; ++alarm) {
-    const bool hasLevel = m_members.alarmMode[alarm] == 0 || m_members.alarmMode[alarm] == 1;
+    const bool hasLevel =
+        m_members.alarmMode.value[alarm] == 0 || m_members.alarmMode.value[alarm] == 1;
     for (int id : {levels[alarm].first, levels[alarm].second})
       if (QWidget* control = Control(id)) control->setEnabled(hasLevel);
   }
@@ -105,7 +106,7 @@ void CQorvelControllerDlg::ApplyThermometerKind(int kind) {
     if (!ratio && combo->count() == kFifthAlarmMode + 1) combo->removeItem(kFifthAlarmMode);
   }
   if (!ratio) {
-    for (std::int32_t& mode : m_members.alarmMode) mode = std::min(mode, kFifthAlarmMode - 1);
+    for (std::int32_t& mode : m_members.alarmMode.value) mode = std::min(mode, kFifthAlarmMode - 1);
   }
   for (int id : kRatioOnlyControls)
     if (QWidget* control = Control(id)) control->setVisible(ratio);
@@ -125,7 +126,7 @@ Task<> CQorvelControllerDlg::ApplyThermometerRanges(Chain chain) {
   auto job = ReadInformation;
   const InformationRead read = co_await m_worker->Run(chain, "information", 0, job);
   if (generation != m_linkGeneration) co_return;
-  if (read.result != kLinkOk) co_return;  // not reported; nothing changes
+  if (read.result != LinkResult::kOk) co_return;  // not reported; nothing changes
   m_thermometerNumber = read.record.typeNumber;
   m_limitLow = read.record.rangeLow;
   m_limitHigh = read.record.rangeHigh;
@@ -140,26 +141,37 @@ Task<> CQorvelControllerDlg::ApplyThermometerRanges(Chain chain) {
 }
 
 Task<> CQorvelControllerDlg::ResetPanelDefaults(Chain chain) {
-  m_members.alarmMode[0] = m_members.alarmMode[1] = 1;
+  m_members.alarmMode.value[0] = m_members.alarmMode.value[1] = 1;
   SetSpinValue(ctl::kAlarm1LevelSpin, m_limitHigh);
   SetSpinValue(ctl::kAlarm2LevelSpin, m_limitHigh);
-  m_members.alarmContacts[0] = m_members.alarmContacts[1] = 0;
+  m_members.alarmContacts.value[0] = m_members.alarmContacts.value[1] = 0;
   if (auto* list = Control<CListSpinCtrl>(ctl::kAveragingSpin))
     list->SetIndex(kDefaultAveragingIndex);
   SetSpinValue(ctl::kEmissivitySpin, 1.0);
   m_members.label = "ZEMRA net";
   SetSpinValue(ctl::kOutputMinimumSpin, m_limitLow);
   SetSpinValue(ctl::kOutputMaximumSpin, m_limitHigh);
-  m_members.outputType = 1;
+  m_members.output.opt = 1;
   if (auto* list = Control<CListSpinCtrl>(ctl::kDecaySpin)) list->SetIndex(kDefaultDecayIndex);
   SetSpinValue(ctl::kDelayOnSpin, 0);
   SetSpinValue(ctl::kDelayOffSpin, 1);
   SetSpinValue(ctl::kThresholdSpin, m_limitLow);
-  m_members.peakPickerMode = 0;
+  m_members.timeFunction.ppm = 0;
+  // The defaults are shown before the steps below save the panel, or those saves would take
+  // back what the controls still showed and the reset would keep it; the label and the output
+  // type are shown although the panel may hold edits: a reset that kept them would be none.
+  ShowAllMembers();
   OnSignalProcessing(ctl::kProcessingNoneButton);
   co_await ApplyEmissivityControl(chain);
   ApplyAlarmModeRule();
+  ShowAllMembers();
+}
+
+void CQorvelControllerDlg::ShowAllMembers() {
+  const bool inSync = m_panelInSync;
+  m_panelInSync = true;
   DoDataExchange(false);
+  m_panelInSync = inSync;
 }
 
 // --- Emissivity control ---
@@ -176,7 +188,7 @@ Task<> CQorvelControllerDlg::ApplyEmissivityControl(Chain chain) {
   const bool fixed = m_members.emissivityControl == 0;
   if (edit) edit->setReadOnly(!fixed);
   if (spin) spin->setEnabled(fixed);
-  if (fixed && read.result == kLinkOk && spin) {
+  if (fixed && read.result == LinkResult::kOk && spin) {
     // A value the unit would refuse for its kind is replaced by the lowest it takes, at once.
     const double value = spin->GetValue();
     if (read.record.typeClass == kTypeSingleWavelength && (value < 0.1 || value > 1.0)) {
@@ -204,7 +216,7 @@ Task<> CQorvelControllerDlg::SendSetting(Chain chain, PanelSetting setting, doub
       case PanelSetting::kUnits:
         return link.SetIRU(static_cast<std::int32_t>(value));
     }
-    return kLinkOk;
+    return LinkResult::kOk;
   };
   static_cast<void>(co_await m_worker->Run(std::move(chain), "set", 0, job));
 }
@@ -224,7 +236,7 @@ Task<> CQorvelControllerDlg::OnEmissivityFixed(Chain chain) {
   auto job = ReadInformation;
   const InformationRead read = co_await m_worker->Run(chain, "information", 0, job);
   if (generation != m_linkGeneration) co_return;
-  const int kind = read.result == kLinkOk ? read.record.typeClass : kTypeUnknown;
+  const int kind = read.result == LinkResult::kOk ? read.record.typeClass : kTypeUnknown;
   // The value kept from the last read with a fixed emissivity; with none kept yet, the value
   // shown stays and is what the unit gets, rather than a 0 it never had.
   const double value = m_storedEmissivity.value_or(SpinValue(ctl::kEmissivitySpin));
@@ -254,8 +266,8 @@ Task<> CQorvelControllerDlg::OnTemperatureUnits() {
   for (int id : {ctl::kThresholdSpin, ctl::kOutputMaximumSpin, ctl::kOutputMinimumSpin,
                  ctl::kAlarm1LevelSpin, ctl::kAlarm2LevelSpin})
     SetSpinValue(id, convert(SpinValue(id)));
-  for (std::int32_t* member : {&m_limitLow, &m_limitHigh, &m_outputLow, &m_outputHigh,
-                               &m_rangeLow, &m_rangeHigh, &m_gaugeLow, &m_gaugeHigh})
+  for (std::int32_t* member : {&m_limitLow, &m_limitHigh, &m_outputLow, &m_outputHigh, &m_rangeLow,
+                               &m_rangeHigh, &m_gaugeLow, &m_gaugeHigh})
     *member = convert(*member);
   m_internalAlarmLevel = fahrenheit ? 158 : 70;
   m_minOutputSpan = fahrenheit ? 90 : 50;

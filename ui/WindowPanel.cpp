@@ -15,9 +15,9 @@ namespace {
 
 constexpr int kAveragerControls[] = {ctl::kAveragingCaption, ctl::kAveragingSpin};
 constexpr int kPeakPickerControls[] = {
-    ctl::kThresholdCaption,    ctl::kDecayCaption,        ctl::kDelayOnCaption,
-    ctl::kDelayOffCaption,     ctl::kPeakModeCaption,     ctl::kThresholdSpin,
-    ctl::kDelayOnSpin,         ctl::kDelayOffSpin,        ctl::kDecaySpin,
+    ctl::kThresholdCaption,     ctl::kDecayCaption,       ctl::kDelayOnCaption,
+    ctl::kDelayOffCaption,      ctl::kPeakModeCaption,    ctl::kThresholdSpin,
+    ctl::kDelayOnSpin,          ctl::kDelayOffSpin,       ctl::kDecaySpin,
     ctl::kPeakContinuousButton, ctl::kPeakTriggeredButton};
 // Shown for ratio thermometers only.
 constexpr int kRatioOnlyControls[] = {ctl::kDriveModeCaption, ctl::kDriveNormalButton,
@@ -30,8 +30,8 @@ constexpr int kConnectedOnlyControls[] = {
     ctl::kDriveModeCaption,  ctl::kDriveNormalButton,      ctl::kDriveInvertedButton};
 // Edits whose every text change is an edit of the panel.
 constexpr int kTrackedEdits[] = {
-    ctl::kLabelEdit,     ctl::kAlarm1LevelEdit,   ctl::kAlarm2LevelEdit,   ctl::kDelayOnEdit,
-    ctl::kDelayOffEdit,  ctl::kCalibrationEdit,   ctl::kThresholdEdit,     ctl::kDecayEdit,
+    ctl::kLabelEdit,         ctl::kAlarm1LevelEdit,   ctl::kAlarm2LevelEdit, ctl::kDelayOnEdit,
+    ctl::kDelayOffEdit,      ctl::kCalibrationEdit,   ctl::kThresholdEdit,   ctl::kDecayEdit,
     ctl::kOutputMaximumEdit, ctl::kOutputMinimumEdit, ctl::kAveragingEdit};
 // Radio groups (by first button) whose clicks are edits of the panel.
 constexpr int kTrackedGroups[] = {ctl::kOutput0To20Button, ctl::kPeakContinuousButton,
@@ -40,26 +40,23 @@ constexpr int kTrackedGroups[] = {ctl::kOutput0To20Button, ctl::kPeakContinuousB
 
 constexpr int kMaxLabelLength = 15;
 
-// What the user may type into the label: text the unit can take (printable Latin-1: the label
-// goes to the unit and into files as Latin-1 bytes), no longer than 15 characters. Text the
-// program sets (a file's or a unit's label) is shown whole; typing into it cannot make it
-// longer.
+// What the user may type into the label: text the unit can take. The label goes to the unit
+// and into files as Latin-1 bytes, so only printable Latin-1 characters are typed at all.
 class LabelValidator final : public QValidator {
  public:
-  explicit LabelValidator(QLineEdit* edit) : QValidator(edit), m_edit(edit) {}
+  using QValidator::QValidator;
 
   State validate(QString& input, int&) const override {
     for (QChar c : input) {
       const char16_t u = c.unicode();
       if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0xFF) return Invalid;
     }
-    if (input.size() > kMaxLabelLength && input.size() > m_edit->text().size()) return Invalid;
     return Acceptable;
   }
-
- private:
-  QLineEdit* m_edit;
 };
+
+// The longest unit address worth typing; longer text is no address either way.
+constexpr int kMaxUnitAddressText = 16;
 
 }  // namespace
 
@@ -120,8 +117,18 @@ void CQorvelControllerDlg::InitPanel() {
   if (auto* spin = Control<CDecimalSpinCtrl>(ctl::kCalibrationSpin))
     spin->SetRange(800, 1200, 1, 5, 20);
   ShowInitialValues();
-  if (auto* label = Control<QLineEdit>(ctl::kLabelEdit))
+  if (auto* label = Control<QLineEdit>(ctl::kLabelEdit)) {
     label->setValidator(new LabelValidator(label));
+    label->setMaxLength(kMaxLabelLength);
+    // A longer label the program showed (a file's) keeps its room while it is being shortened;
+    // once it fits, typing is held to the limit again.
+    connect(label, &QLineEdit::textChanged, this, [label](const QString& text) {
+      if (text.size() <= kMaxLabelLength && label->maxLength() > kMaxLabelLength)
+        label->setMaxLength(kMaxLabelLength);
+    });
+  }
+  if (auto* unitAddress = Control<QLineEdit>(ctl::kUnitAddressEdit))
+    unitAddress->setMaxLength(kMaxUnitAddressText);
   DoDataExchange(false);
   EnableConnectedOnlyControls(false);
   ConnectPanel();
@@ -131,9 +138,9 @@ void CQorvelControllerDlg::ShowInitialValues() {
   // Until a file or a thermometer fills them, the decimal fields show the panel's defaults
   // rather than nothing.
   const std::pair<int, double> values[] = {
-      {ctl::kEmissivitySpin, 1.0},    {ctl::kDelayOnSpin, 0.0},      {ctl::kDelayOffSpin, 1.0},
-      {ctl::kCalibrationSpin, 1000},  {ctl::kThresholdSpin, 0},      {ctl::kAlarm1LevelSpin, 0},
-      {ctl::kAlarm2LevelSpin, 0},     {ctl::kOutputMinimumSpin, 0},  {ctl::kOutputMaximumSpin, 0},
+      {ctl::kEmissivitySpin, 1.0},   {ctl::kDelayOnSpin, 0.0},     {ctl::kDelayOffSpin, 1.0},
+      {ctl::kCalibrationSpin, 1000}, {ctl::kThresholdSpin, 0},     {ctl::kAlarm1LevelSpin, 0},
+      {ctl::kAlarm2LevelSpin, 0},    {ctl::kOutputMinimumSpin, 0}, {ctl::kOutputMaximumSpin, 0},
   };
   for (const auto& [id, value] : values)
     if (auto* spin = Control<CDecimalSpinCtrl>(id)) spin->SetValue(value);
@@ -176,8 +183,7 @@ void CQorvelControllerDlg::ConnectPanel() {
     });
   }
   if (QButtonGroup* group = m_radioGroups.Group(ctl::kCelsiusButton)) {
-    connect(group, &QButtonGroup::idClicked, this,
-            [this] { m_tasks.Start(OnTemperatureUnits()); });
+    connect(group, &QButtonGroup::idClicked, this, [this] { m_tasks.Start(OnTemperatureUnits()); });
   }
   for (int id : {ctl::kAlarm1ModeCombo, ctl::kAlarm2ModeCombo}) {
     if (auto* combo = Control<QComboBox>(id))
@@ -193,9 +199,9 @@ void CQorvelControllerDlg::ConnectPanel() {
 void CQorvelControllerDlg::TakeRadioClick(int firstId, int index) {
   // These choices are loaded from their members at every exchange (every full poll among them):
   // a click is taken into the member at once, or the next poll would put the old choice back.
-  if (firstId == ctl::kPeakContinuousButton) m_members.peakPickerMode = index;
-  if (firstId == ctl::kAlarm1OpenButton) m_members.alarmContacts[0] = index;
-  if (firstId == ctl::kAlarm2OpenButton) m_members.alarmContacts[1] = index;
+  if (firstId == ctl::kPeakContinuousButton) m_members.timeFunction.ppm = index;
+  if (firstId == ctl::kAlarm1OpenButton) m_members.alarmContacts.value[0] = index;
+  if (firstId == ctl::kAlarm2OpenButton) m_members.alarmContacts.value[1] = index;
 }
 
 bool CQorvelControllerDlg::eventFilter(QObject* watched, QEvent* event) {

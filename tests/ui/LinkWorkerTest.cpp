@@ -186,11 +186,16 @@ TEST(WindowLinkWork, aConnectionTenQuickPollsAndAFullPollSendTheirFramesInOrderW
   expected.insert(expected.end(), full.begin(), full.end());
   const std::vector<sim::RecordEntry> entries = simulator->Record().Entries();
   EXPECT_EQ(Commands(entries), expected);
-  // Every read frame waits for its reply (50 ms over Ethernet) before the next goes out.
+  // Every read frame waits for its reply (50 ms over Ethernet) before the next goes out. Seen
+  // at the unit, one frame noted late shortens the next gap by as much: each gap is checked
+  // loosely, all of them together closely.
+  ASSERT_GE(entries.size(), 2u);
   for (std::size_t i = 1; i < entries.size(); ++i) {
     const double gapMs = (entries[i].seconds - entries[i - 1].seconds) * 1000.0;
-    EXPECT_GE(gapMs, 49.0) << entries[i - 1].command << " -> " << entries[i].command;
+    EXPECT_GE(gapMs, 30.0) << entries[i - 1].command << " -> " << entries[i].command;
   }
+  const double spanMs = (entries.back().seconds - entries.front().seconds) * 1000.0;
+  EXPECT_GE(spanMs, 50.0 * static_cast<double>(entries.size() - 1) - 2.0);
 }
 
 TEST(WindowLinkWork, typingGoesOnWhileThePollWaitsForItsReply) {
