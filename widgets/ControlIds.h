@@ -20,10 +20,10 @@ namespace zemra {
   X(kProductPicture, 1062, QLabel)                   \
   X(kLogoPicture, 193, QLabel)                       \
   X(kTemperatureCaption, 1082, QLabel)               \
-  X(kTemperatureBar, 1065, QFrame)                   \
+  X(kTemperatureBar, 1065, CTemperatureBar)          \
   X(kLabelStatus, 1058, QLabel)                      \
   X(kProcessingStatus, 1060, QLabel)                 \
-  X(kInternalGauge, 1070, QFrame)                    \
+  X(kInternalGauge, 1070, CInternalGauge)            \
   X(kInternalLamp, 1032, QLabel)                     \
   X(kInternalLampCaption, 1027, QLabel)              \
   X(kAlarm1Lamp, 1015, QLabel)                       \

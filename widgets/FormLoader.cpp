@@ -5,7 +5,9 @@
 #include <QWidget>
 
 #include "widgets/CDecimalSpinCtrl.h"
+#include "widgets/CInternalGauge.h"
 #include "widgets/CListSpinCtrl.h"
+#include "widgets/CTemperatureBar.h"
 
 namespace zemra {
 
@@ -15,6 +17,10 @@ QWidget* FormLoader::createWidget(const QString& className, QWidget* parent, con
     widget = new CDecimalSpinCtrl(parent);
   } else if (className == QLatin1String("CListSpinCtrl")) {
     widget = new CListSpinCtrl(parent);
+  } else if (className == QLatin1String("CTemperatureBar")) {
+    widget = new CTemperatureBar(parent);
+  } else if (className == QLatin1String("CInternalGauge")) {
+    widget = new CInternalGauge(parent);
   } else {
     return QUiLoader::createWidget(className, parent, name);
   }
