@@ -79,7 +79,8 @@ TEST(LinkWorker, aChainKeepsTheWorkerUntilItEndsAndLaterJobsWait) {
   Chain chain = rig.worker->BeginChain();
   bool firstDone = false;
   rig.worker->Queue(chain, "c1", 0, job("c1"), [&] { firstDone = true; });
-  rig.worker->Queue(nullptr, "other", 0, job("other"), {});
+  bool otherDone = false;
+  rig.worker->Queue(nullptr, "other", 0, job("other"), [&] { otherDone = true; });
   ASSERT_TRUE(SpinUntil([&] { return firstDone; }));
   // The window does its own steps between the chain's jobs; the other job still waits.
   QTest::qWait(50);
@@ -88,8 +89,10 @@ TEST(LinkWorker, aChainKeepsTheWorkerUntilItEndsAndLaterJobsWait) {
   rig.worker->Queue(chain, "c2", 0, job("c2"), [&] { secondDone = true; });
   ASSERT_TRUE(SpinUntil([&] { return secondDone; }));
   EXPECT_EQ(ran, (std::vector<std::string>{"c1", "c2"}));
+  EXPECT_FALSE(otherDone);
   chain.reset();  // the chain ends
-  ASSERT_TRUE(SpinUntil([&] { return ran.size() == 3; }));
+  ASSERT_TRUE(SpinUntil([&] { return otherDone; }));
+  ASSERT_EQ(ran.size(), 3u);
   EXPECT_EQ(ran.back(), "other");
 }
 
