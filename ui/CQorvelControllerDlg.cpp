@@ -107,6 +107,7 @@ bool CQorvelControllerDlg::OnInitDialog() {
   BuildFurniture();
   // The disconnected look of the live display (SetConnectedView) joins with that display.
   BuildStatusLine();
+  m_tasks.Start(SetConnectedView(false));
   InitPanel();
   // The laser button is a command of its own; it has nothing to switch on until a unit is
   // connected.
@@ -193,6 +194,9 @@ void CQorvelControllerDlg::OnTimer(int id) {
 
 void CQorvelControllerDlg::AfterEvent() {
   UpdateCommandUi();
+  // What the live display shows follows the window's state after every event, as a window
+  // repaints from its state.
+  ShowLiveView();
 }
 
 bool CQorvelControllerDlg::IsCommandEnabled(int id) const {

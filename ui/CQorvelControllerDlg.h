@@ -23,6 +23,7 @@
 #include "ui/WindowTask.h"
 #include "ui/WindowTimers.h"
 #include "widgets/ControlIds.h"
+#include "widgets/ViewPalette.h"
 
 class QAction;
 class QLabel;
@@ -102,6 +103,13 @@ class CQorvelControllerDlg : public QDialog {
   void Disconnect();
   void OnSocketEvent();
   void OnLaserOn();
+
+  // --- Live view (WindowLiveView.cpp) ---
+  // The connected or the disconnected look; connected, with one poll at once (with a chain, as a
+  // step of it).
+  Task<> SetConnectedView(bool connected, Chain chain = nullptr);
+  // "red", "green" or "grey": what lamp `id` shows.
+  QString LampColour(int id) const;
 
   // --- Live poll (WindowLivePoll.cpp) ---
   // One poll; with a chain, as a step of it.
@@ -207,6 +215,13 @@ class CQorvelControllerDlg : public QDialog {
   void ApplyPollResult(const PollResult& result);
   bool HandleLinkResult(LinkResult code, const LinkErrors& errors);
   void RedrawLiveViews();
+
+  // Live view
+  enum class Lamp { kGrey, kGreen, kRed };
+  void ShowLiveView();
+  void UpdateLamps(bool secondInternalRead, std::int32_t secondInternal, bool laserRead,
+                   bool laserOn);
+  void ShowLamps();
 
   // Panel
   void InitPanel();
@@ -315,7 +330,6 @@ class CQorvelControllerDlg : public QDialog {
   // Live readings
   double m_temperature = 0.0;
   std::int32_t m_internalTemperature = 0;
-  std::int32_t m_lampInternalTemperature = 0;  // the poll's second internal reading
   std::int32_t m_rangeLow = 0, m_rangeHigh = 500;
   std::int32_t m_outputLow = 100, m_outputHigh = 400;
   std::int32_t m_output4to20 = 0;
@@ -323,6 +337,8 @@ class CQorvelControllerDlg : public QDialog {
   std::int32_t m_internalAlarmLevel = 70;
   std::uint32_t m_statusFlags = 0;
   bool m_underRange = false, m_overRange = false;
+  ViewPalette m_viewPalette;
+  std::map<int, Lamp> m_lampState;
   std::string m_unitText;
   QString m_labelStatus, m_processingStatus;
 };

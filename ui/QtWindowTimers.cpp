@@ -17,6 +17,9 @@ class QtWindowTimers final : public WindowTimers {
     QTimer*& timer = m_timers[id];
     if (!timer) {
       timer = new QTimer(m_owner);
+      // A coarse timer may fire up to 5 % early; the protocol's periods are at least what they
+      // say (polls 2000 ms apart from the end of one to the start of the next).
+      timer->setTimerType(Qt::PreciseTimer);
       QObject::connect(timer, &QTimer::timeout, m_owner, [this, id] {
         if (m_expiry) m_expiry(id);
       });

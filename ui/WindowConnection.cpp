@@ -131,9 +131,10 @@ Task<> CQorvelControllerDlg::CompleteConnection(LinkResult openResult, Chain cha
   m_connected = true;
   m_panelInSync = true;
   m_connecting = false;
-  EnableConnectedOnlyControls(true);
-  // Reading the configuration into the panel, the connected look, "Recall.zcf" and
-  // "Config.zcf" belong here, with the read command and the configuration files.
+  // Reading the configuration into the panel, "Recall.zcf" and "Config.zcf" belong here, with
+  // the read command and the configuration files.
+  co_await SetConnectedView(m_connected, chain);
+  if (generation != m_linkGeneration) co_return;
   ShowStatus();
   update();
   StartPollTimer(2000);
@@ -150,8 +151,8 @@ void CQorvelControllerDlg::Disconnect() {
   m_connected = false;
   CloseLink();
   for (int id : {ctl::kIdentityText, ctl::kSerialNumberEdit}) SetText(id, QString());
+  m_tasks.Start(SetConnectedView(false));
   WriteUnitAddress(QString());
-  EnableConnectedOnlyControls(false);
   StartConnecting();
   // The first poll after the next connection is a full poll.
   m_pollCycle = 10;

@@ -69,8 +69,7 @@ Task<> CQorvelControllerDlg::PollThermometer(Chain chain) {
   if (result.laserRead) {
     if (QWidget* button = Control(ctl::kLaserButton)) button->setEnabled(!result.laserOn);
   }
-  if (result.secondInternalRead) m_lampInternalTemperature = result.secondInternal;
-  // The indicator lamps join here with the live display.
+  UpdateLamps(result.secondInternalRead, result.secondInternal, result.laserRead, result.laserOn);
   StartPollTimer(m_pollPeriod);
 }
 
@@ -93,9 +92,9 @@ void CQorvelControllerDlg::ApplyPollResult(const PollResult& result) {
     return;
   }
   m_labelStatus = ModuleString(6) + QStringLiteral(": ") + FromLatin1(result.label);
-  // Loading the members into the panel joins here with the panel's data exchange.
-  m_processingStatus = ModuleString(7) + QStringLiteral(": ") +
-                       QString::fromLatin1(ProcessingName(result.timeFunction));
+  m_processingStatus = ModuleString(7) + QStringLiteral(": ");
+  DoDataExchange(false);
+  m_processingStatus += QString::fromLatin1(ProcessingName(result.timeFunction));
   const Thermometer thermometer = ParseInformation(result.information);
   m_rangeLow = thermometer.rangeLow;
   m_rangeHigh = thermometer.rangeHigh;
@@ -145,10 +144,10 @@ void CQorvelControllerDlg::ShowLinkError(LinkResult code, const LinkErrors& erro
 }
 
 void CQorvelControllerDlg::RedrawLiveViews() {
-  // The bar's labels straddle its edges: the area around it is redrawn too.
-  if (QWidget* bar = Control(ctl::kTemperatureBar); bar && bar->parentWidget())
-    bar->parentWidget()->update(bar->geometry().adjusted(-15, -5, 15, 5));
-  if (QWidget* gauge = Control(ctl::kInternalGauge)) gauge->update();
+  // The views hold the room their labels reach into: redrawing them redraws all of it.
+  ShowLiveView();
+  for (int id : {ctl::kTemperatureBar, ctl::kInternalGauge})
+    if (QWidget* view = Control(id)) view->update();
 }
 
 }  // namespace zemra

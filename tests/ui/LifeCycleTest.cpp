@@ -89,11 +89,11 @@ TEST(ConnectionLifeCycle, overTcpFindsIdentifiesLosesAndFindsAgain) {
   EXPECT_EQ(rig.timers->Period(timer::kPoll), 2000);
   EXPECT_FALSE(rig.timers->IsRunning(timer::kConnect));
 
-  // A full poll first, then quick ones.
-  ASSERT_TRUE(rig.Fire(timer::kPoll));
-  EXPECT_TRUE(w.IsConnected());
+  // The connected look ran a full poll at once; the timer's polls are quick ones.
+  ASSERT_TRUE(rig.Settle());
   EXPECT_EQ(w.PollCycle(), 0);
   ASSERT_TRUE(rig.Fire(timer::kPoll));
+  EXPECT_TRUE(w.IsConnected());
   EXPECT_EQ(w.PollCycle(), 1);
   w.grab().save(QStringLiteral(ZEMRA_TEST_OUTPUT "/window-connected.png"));
 
@@ -181,7 +181,7 @@ TEST(ConnectionLifeCycle, anErrorReplyDuringAPollIsShownAndPollingGoesOn) {
   CQorvelControllerDlg& w = *rig.window;
   ASSERT_TRUE(rig.Fire(timer::kConnect));
   ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); }));
-  ASSERT_TRUE(rig.Fire(timer::kPoll));  // the full poll
+  ASSERT_TRUE(rig.Fire(timer::kPoll));  // a poll of the timer
 
   simulator->Faults().Update([](sim::Faults& faults) {
     faults.rules.push_back({sim::ReplyFault::ErrorReply, "HTP", "*?"});

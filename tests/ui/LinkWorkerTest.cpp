@@ -178,13 +178,15 @@ TEST(WindowLinkWork, aConnectionTenQuickPollsAndAFullPollSendTheirFramesInOrderW
   CQorvelControllerDlg& w = *rig.window;
   ASSERT_TRUE(rig.Fire(timer::kConnect));
   ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }));
-  for (int poll = 0; poll < 12; ++poll) ASSERT_TRUE(rig.Fire(timer::kPoll)) << poll;
+  for (int poll = 0; poll < 11; ++poll) ASSERT_TRUE(rig.Fire(timer::kPoll)) << poll;
 
   const std::vector<std::string> full = {"IFO 1", "LBL", "TFN", "OMX", "OMN", "OPT",
                                          "FLG",   "HTP", "IAC", "LSR", "IAC"};
   const std::vector<std::string> quick = {"HTP", "IAC", "ANC", "FLG", "LSR", "IAC"};
+  // The connected look polls at once and asks whether a laser is fitted.
   std::vector<std::string> expected = {"IFO 1", "TSN"};
   expected.insert(expected.end(), full.begin(), full.end());
+  expected.push_back("LPF");
   for (int i = 0; i < 10; ++i) expected.insert(expected.end(), quick.begin(), quick.end());
   expected.insert(expected.end(), full.begin(), full.end());
   const std::vector<sim::RecordEntry> entries = simulator->Record().Entries();
@@ -210,7 +212,7 @@ TEST(WindowLinkWork, typingGoesOnWhileThePollWaitsForItsReply) {
   CQorvelControllerDlg& w = *rig.window;
   ASSERT_TRUE(rig.Fire(timer::kConnect));
   ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }));
-  ASSERT_TRUE(rig.Fire(timer::kPoll));  // the full poll
+  ASSERT_TRUE(rig.Fire(timer::kPoll));  // a poll of the timer
 
   simulator->Faults().Update([](sim::Faults& faults) {
     faults.delayMs = 2000;
@@ -239,7 +241,7 @@ TEST(WindowLinkWork, anErrorReplyShowsOneMessageAndNoPollRunsBeneathIt) {
   WriteEthernetSettings(rig, address);
   rig.Build({}, std::nullopt, /*realTimers=*/true);
   CQorvelControllerDlg& w = *rig.window;
-  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); }, 8000));
+  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }, 8000));
   simulator->Faults().Update([](sim::Faults& faults) {
     faults.rules.push_back({sim::ReplyFault::ErrorReply, "HTP", "*?"});
   });
@@ -278,10 +280,10 @@ TEST(WindowLinkWork, closingDuringAPollEndsAfterTheExchangeUnderWay) {
   ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }));
   simulator->Faults().Update([](sim::Faults& faults) {
     faults.delayMs = 1500;
-    faults.delayCommand = "IFO";
+    faults.delayCommand = "HTP";
   });
   simulator->Record().Clear();
-  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));  // a full poll, its first reply held
+  ASSERT_TRUE(rig.timers->Fire(timer::kPoll));  // a quick poll, its first reply held
   ASSERT_TRUE(simulator->Record().WaitFor([](const auto& e) { return !e.empty(); },
                                           std::chrono::seconds(5)));
   QElapsedTimer clock;
@@ -291,7 +293,7 @@ TEST(WindowLinkWork, closingDuringAPollEndsAfterTheExchangeUnderWay) {
   rig.window.reset();
   EXPECT_LT(clock.elapsed(), 1000 + 1500);
   QTest::qWait(300);
-  EXPECT_EQ(Commands(simulator->Record().Entries()), std::vector<std::string>{"IFO 1"})
+  EXPECT_EQ(Commands(simulator->Record().Entries()), std::vector<std::string>{"HTP"})
       << "nothing after the exchange under way";
 }
 
