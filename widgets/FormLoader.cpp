@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "widgets/CDecimalSpinCtrl.h"
+#include "widgets/CIpAddressCtrl.h"
 #include "widgets/CListSpinCtrl.h"
 
 namespace zemra {
@@ -15,6 +16,8 @@ QWidget* FormLoader::createWidget(const QString& className, QWidget* parent, con
     widget = new CDecimalSpinCtrl(parent);
   } else if (className == QLatin1String("CListSpinCtrl")) {
     widget = new CListSpinCtrl(parent);
+  } else if (className == QLatin1String("CIpAddressCtrl")) {
+    widget = new CIpAddressCtrl(parent);
   } else {
     return QUiLoader::createWidget(className, parent, name);
   }

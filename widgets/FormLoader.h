@@ -9,8 +9,8 @@ class QWidget;
 namespace zemra {
 
 // Builds a window form from a Designer description, including the program's own spin controls
-// (CDecimalSpinCtrl, CListSpinCtrl), and binds each spin control to the buddy edit its "buddy"
-// property names.
+// (CDecimalSpinCtrl, CListSpinCtrl) and address fields (CIpAddressCtrl), and binds each spin
+// control to the buddy edit its "buddy" property names.
 class FormLoader : public QUiLoader {
  public:
   QWidget* createWidget(const QString& className, QWidget* parent = nullptr,
