@@ -20,8 +20,8 @@ bool CanBeAddressed(const UnitInfo& unit) {
 
 CUnitDiscovery::CUnitDiscovery() : CUnitDiscovery(SystemAdapters, SystemUdp(), SystemClock()) {}
 
-CUnitDiscovery::CUnitDiscovery(AdapterProvider adapters, UdpApi& udp, Clock& clock)
-    : adapters_(std::move(adapters)), udp_(udp), clock_(clock) {
+CUnitDiscovery::CUnitDiscovery(AdapterProvider adapters, UdpApi& udp, Clock& clock, AddpPorts ports)
+    : adapters_(std::move(adapters)), udp_(udp), clock_(clock), ports_(ports) {
   units_.reserve(kMaxUnits);
 }
 
@@ -44,7 +44,7 @@ int CUnitDiscovery::InitSocket() {
   if (const int timeoutError = socket->SetReceiveTimeout(kReceiveTimeoutMs); timeoutError != 0) {
     std::fprintf(stderr, "Error: %s\n", UdpErrorText(timeoutError).c_str());
   }
-  if (const int bindError = socket->Bind({0, addp::kLocalPort}); bindError != 0) {
+  if (const int bindError = socket->Bind({0, ports_.local}); bindError != 0) {
     socketError_ = bindError;
     return 1;
   }
@@ -92,7 +92,7 @@ const UnitInfo* CUnitDiscovery::FindUnit(const std::string& macAddress) const {
 
 bool CUnitDiscovery::Send(std::uint32_t address, std::span<const std::uint8_t> datagram) {
   if (!socket_) return false;
-  const int error = socket_->SendTo({address, addp::kUnitPort}, datagram);
+  const int error = socket_->SendTo({address, ports_.unit}, datagram);
   if (error == 0) return true;
   GiveUpSocket(error);
   return false;

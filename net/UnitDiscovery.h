@@ -64,6 +64,14 @@ inline constexpr int kUnitSendFailed = 3;       // no socket, or a send failed a
 // is sent, and the socket stays open for the other units.
 inline constexpr int kUnitNotAddressable = 4;
 
+// The UDP ports of a search: the units' port every request goes to, and the local port the
+// socket is bound to, where the answers come back. The protocol fixes both; tests may move them
+// so that they never meet a real unit's service.
+struct AddpPorts {
+  std::uint16_t unit = addp::kUnitPort;
+  std::uint16_t local = addp::kLocalPort;
+};
+
 // Finds the thermometers on the local networks by ADDP broadcast and changes a found unit's IP
 // settings. Synchronous: every call blocks for the protocol's waits.
 class CUnitDiscovery {
@@ -84,14 +92,14 @@ class CUnitDiscovery {
 
   // Searches the system's adapters with real sockets and waits.
   CUnitDiscovery();
-  CUnitDiscovery(AdapterProvider adapters, UdpApi& udp, Clock& clock);
+  CUnitDiscovery(AdapterProvider adapters, UdpApi& udp, Clock& clock, AddpPorts ports = {});
   ~CUnitDiscovery();
 
   CUnitDiscovery(const CUnitDiscovery&) = delete;
   CUnitDiscovery& operator=(const CUnitDiscovery&) = delete;
 
-  // Creates the socket (broadcast on, 1 s receive time-out, bound to port 64919 on all local
-  // addresses), closing an earlier one first. 0 on success, 1 on failure.
+  // Creates the socket (broadcast on, 1 s receive time-out, bound to the local port, 64919, on
+  // all local addresses), closing an earlier one first. 0 on success, 1 on failure.
   int InitSocket();
 
   // One search: the table afresh, filled in the order the replies arrive, one entry per IP
@@ -128,6 +136,7 @@ class CUnitDiscovery {
   AdapterProvider adapters_;
   UdpApi& udp_;
   Clock& clock_;
+  AddpPorts ports_;
   std::unique_ptr<UdpSocket> socket_;
   std::vector<UnitInfo> units_;
   // Why there is no socket: the errno value of the failed set-up or send.

@@ -14,4 +14,8 @@ QString ProgramBitmapPath(int id) {
   return QStringLiteral(":/program/toolbar/%1.png").arg(id);
 }
 
+QString ProgramFormPath(int id) {
+  return QStringLiteral(":/program/dialogs/%1.ui").arg(id);
+}
+
 }  // namespace zemra

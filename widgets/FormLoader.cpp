@@ -6,6 +6,7 @@
 
 #include "widgets/CDecimalSpinCtrl.h"
 #include "widgets/CInternalGauge.h"
+#include "widgets/CIpAddressCtrl.h"
 #include "widgets/CListSpinCtrl.h"
 #include "widgets/CTemperatureBar.h"
 
@@ -21,6 +22,8 @@ QWidget* FormLoader::createWidget(const QString& className, QWidget* parent, con
     widget = new CTemperatureBar(parent);
   } else if (className == QLatin1String("CInternalGauge")) {
     widget = new CInternalGauge(parent);
+  } else if (className == QLatin1String("CIpAddressCtrl")) {
+    widget = new CIpAddressCtrl(parent);
   } else {
     return QUiLoader::createWidget(className, parent, name);
   }

@@ -9,8 +9,9 @@ class QWidget;
 namespace zemra {
 
 // Builds a window form from a Designer description, including the program's own spin controls
-// (CDecimalSpinCtrl, CListSpinCtrl) and painted views (CTemperatureBar, CInternalGauge), and binds
-// each spin control to the buddy edit its "buddy" property names.
+// (CDecimalSpinCtrl, CListSpinCtrl), painted views (CTemperatureBar, CInternalGauge) and address
+// fields (CIpAddressCtrl), and binds each spin control to the buddy edit its "buddy" property
+// names.
 class FormLoader : public QUiLoader {
  public:
   QWidget* createWidget(const QString& className, QWidget* parent = nullptr,

@@ -51,5 +51,26 @@ TEST(DiscoverySimulator, FindsTheUnitsAndMovesOneToANewAddress) {
   EXPECT_EQ(sim.Wait(), 0);
 }
 
+TEST(DiscoverySimulator, searchesOnPortsOfItsOwnWhenGivenThem) {
+  simtest::Program sim({"--addp", "2", "--addp-port", "2463"});
+  ASSERT_TRUE(sim.Started());
+  for (int i = 0; i < 2; ++i) ASSERT_NE(sim.ErrLine().find("zemrasim: unit"), std::string::npos);
+
+  FakeClock clock;
+  const AdapterProvider loopback = [] {
+    return std::vector<Adapter>{{"lo", 0x7F000001, 0xFF000000}};
+  };
+  CUnitDiscovery onTheirPort(loopback, SystemUdp(), clock, AddpPorts{2463, 64939});
+  ASSERT_EQ(onTheirPort.InitSocket(), 0);
+  EXPECT_EQ(onTheirPort.Discover(), 2);
+  // The protocol's own port has nobody listening here.
+  CUnitDiscovery onTheProtocolsPort(loopback, SystemUdp(), clock);
+  ASSERT_EQ(onTheProtocolsPort.InitSocket(), 0);
+  EXPECT_EQ(onTheProtocolsPort.Discover(), 0);
+
+  sim.Signal(SIGTERM);
+  EXPECT_EQ(sim.Wait(), 0);
+}
+
 }  // namespace
 }  // namespace zemra::test
