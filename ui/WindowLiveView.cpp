@@ -120,12 +120,15 @@ void CQorvelControllerDlg::ShowLamps() {
     auto* lamp = Control<QLabel>(id);
     if (!lamp) continue;
     const Lamp state = m_lampState.count(id) ? m_lampState[id] : Lamp::kGrey;
-    const QPixmap& icon =
-        state == Lamp::kRed ? m_redLamp : state == Lamp::kGreen ? m_greenLamp : m_greyLamp;
-    lamp->setPixmap(icon.scaled(kLampSize, kLampSize, Qt::KeepAspectRatio,
-                                Qt::SmoothTransformation));
+    const QPixmap& icon = state == Lamp::kRed     ? m_redLamp
+                          : state == Lamp::kGreen ? m_greenLamp
+                                                  : m_greyLamp;
+    lamp->setPixmap(
+        icon.scaled(kLampSize, kLampSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     lamp->setFixedSize(kLampSize, kLampSize);
-    lamp->setProperty("lamp", state == Lamp::kRed ? "red" : state == Lamp::kGreen ? "green" : "grey");
+    lamp->setProperty("lamp", state == Lamp::kRed     ? "red"
+                              : state == Lamp::kGreen ? "green"
+                                                      : "grey");
   }
 }
 
