@@ -92,6 +92,20 @@ bool ApplyKeyLine(ConfigValues& v, std::string_view line, const ConfigListSizes&
   return true;
 }
 
+// Notes what a key line says of the thermometer the file was saved with: IRT (when it holds an
+// integer; it is otherwise ignored like any key that sets nothing) and the emissivity key.
+void NoteUnitLine(std::string_view line, std::optional<ConnectedUnit>& unit,
+                  std::int32_t& emissivityKind) {
+  const std::string_view key = line.substr(0, 3);
+  if (key == "EMS") emissivityKind = 0;
+  if (key == "NGR") emissivityKind = 1;
+  if (key != "IRT") return;
+  const std::optional<std::int32_t> n = ScanInt(line.size() > 4 ? line.substr(4) : std::string_view{});
+  if (!n) return;
+  if (!unit) unit.emplace();
+  unit->typeNumber = *n;
+}
+
 }  // namespace
 
 std::int32_t ScaleForFile(double shown, int scale) {
@@ -131,12 +145,15 @@ ConfigParse ParseConfigFile(std::string_view bytes, const ConfigListSizes& lists
   const KeyLines found = LocateKeyLines(text, kHeader, "LBL");
   result.status = found.status;
   if (found.status != TextFormat::kOk) return result;
+  std::int32_t emissivityKind = 2;
   for (std::string_view line : found.lines) {
     if (!ApplyKeyLine(result.values, line, lists)) {
       result.status = TextFormat::kBadValue;
       return result;
     }
+    NoteUnitLine(line, result.unit, emissivityKind);
   }
+  if (result.unit) result.unit->typeClass = emissivityKind;
   return result;
 }
 

@@ -76,6 +76,11 @@ struct ConfigListSizes {
 struct ConfigParse {
   ConfigValues values;  // what the file set; absent keys leave their fields as they were
   TextFormat status = TextFormat::kOk;
+  // The thermometer a file saved while connected names: its IRT type number, and the kind its
+  // emissivity key gives (0 "EMS", 1 "NGR", 2 neither). Absent without an IRT line. Applying
+  // a file ignores it; a window that saves the file again while no unit is connected writes it
+  // back, so the emissivity line is not lost.
+  std::optional<ConnectedUnit> unit;
 };
 
 // Reads a configuration file's bytes (any bytes; only the first kTextReadLimit are looked at).

@@ -115,9 +115,10 @@ bool CQorvelControllerDlg::OnInitDialog() {
     connect(laser, &QAbstractButton::clicked, this, [this] { OnCommand(cmd::kLaserOn); });
     laser->setEnabled(false);
   }
-  // No configuration file is loaded at start-up yet: saving goes to "ConfigFile.zcf".
-  m_configFilePath = m_dataFolder + "ConfigFile.zcf";
-  m_configSaved = true;
+  // The default configuration, when there is one, is the current file; otherwise its message
+  // has been shown (before the window is) and saving goes to "ConfigFile.zcf". No unit is
+  // connected yet, so the load needs no link work and is over before the window shows.
+  m_tasks.Start(LoadDefaultConfiguration());
   LoadCommsSettings();
   // The unit-address field shows the address just read, so a close request that takes it
   // back from the field saves the file's value and not the construction default.
@@ -174,6 +175,24 @@ void CQorvelControllerDlg::OnCommand(int id) {
       break;
     case cmd::kLaserOn:
       OnLaserOn();
+      break;
+    case cmd::kNew:
+      m_tasks.Start(OnFileNew());
+      break;
+    case cmd::kOpen:
+      m_tasks.Start(OnFileOpen());
+      break;
+    case cmd::kSave:
+      m_tasks.Start(OnFileSave());
+      break;
+    case cmd::kSaveAs:
+      m_tasks.Start(OnFileSaveAs());
+      break;
+    case cmd::kRead:
+      OnReadCommand();
+      break;
+    case cmd::kWrite:
+      OnWriteCommand();
       break;
     case cmd::kOk:
     case cmd::kCancel:

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "files/CommsSettings.h"
+#include "files/ConfigFile.h"
 #include "files/FileError.h"
 #include "link/CQRVSerialPort.h"
 #include "ui/LanguageModule.h"
@@ -104,6 +105,22 @@ class CQorvelControllerDlg : public QDialog {
   void OnSocketEvent();
   void OnLaserOn();
 
+  // --- Read and write (WindowReadWrite.cpp) ---
+  // The read command: the question over unsent edits, then the read. True when the panel now
+  // shows the thermometer's configuration.
+  Task<bool> OnReadFromThermometer(Chain chain);
+  Task<> OnWriteToThermometer(Chain chain);
+
+  // --- Configuration files (WindowFiles.cpp) ---
+  // The panel to the file at `path`, and back. Each shows its own message when it fails; on
+  // success the path becomes the current file and the panel counts as saved. While connected a
+  // save reads the thermometer's information first, and a load runs the panel's refresh steps.
+  Task<bool> SaveConfigFile(std::string path, Chain chain = nullptr);
+  Task<bool> LoadConfigFile(std::string path, Chain chain = nullptr);
+  // The current file, and the title that names it.
+  void SetCurrentFile(const std::string& path);
+  const std::string& ConfigFilePath() const { return m_configFilePath; }
+
   // --- Live view (WindowLiveView.cpp) ---
   // The connected or the disconnected look; connected, with one poll at once (with a chain, as a
   // step of it).
@@ -180,6 +197,7 @@ class CQorvelControllerDlg : public QDialog {
   void SetControlTexts();
   QAction* CommandAction(int id, const QString& text);
   void OnTimer(int id);
+  Task<> LoadDefaultConfiguration();
   void AfterEvent();
   void Leave();
 
@@ -189,6 +207,7 @@ class CQorvelControllerDlg : public QDialog {
   struct Busy {
     QString what;
     bool holdsLinkCommands;
+    QString afterProgress;  // shown once the counted exchanges are done (the memory store)
   };
   void BeginBusy(const QString& what, bool holdsLinkCommands);
   void EndBusy();
@@ -206,6 +225,9 @@ class CQorvelControllerDlg : public QDialog {
   void StopPollTimer();
   // Where the link goes: "COM1, address 1" or the IP address.
   QString ConnectionTarget() const;
+  // After a connection's read: "Recall.zcf", the configuration found in the unit, and
+  // "Config.zcf" made the current file.
+  Task<> SaveRecall(Chain chain);
   // Queues the link's Close; the window counts the link closed from here on.
   void CloseLink();
 
@@ -215,6 +237,25 @@ class CQorvelControllerDlg : public QDialog {
   void ApplyPollResult(const PollResult& result);
   bool HandleLinkResult(LinkResult code, const LinkErrors& errors);
   void RedrawLiveViews();
+
+  // Read and write
+  void OnReadCommand();
+  void OnWriteCommand();
+  Task<bool> ReadFromThermometer(Chain chain);
+  Task<> ShowConfigurationRead(const Configuration& values, const Thermometer& thermometer,
+                               Chain chain);
+  Configuration CollectConfiguration() const;
+  void SetPanelReadOnly(bool readOnly);
+
+  // Configuration files and the file commands
+  ConfigValues PanelConfigValues() const;
+  void ApplyFileValues(const ConfigValues& values);
+  Task<> OnFileNew();
+  Task<> OnFileOpen();
+  Task<> OnFileSave();
+  Task<> OnFileSaveAs();
+  // A command's menu text without its mnemonic and ellipsis, for a dialog's caption.
+  QString PlainCommandText(int id) const;
 
   // Live view
   enum class Lamp { kGrey, kGreen, kRed };
@@ -312,6 +353,10 @@ class CQorvelControllerDlg : public QDialog {
   std::string m_configFilePath;
   bool m_configSaved = false;
   bool m_panelInSync = true;
+  // The thermometer the current file was last loaded or saved with (its type number and
+  // emissivity key), written back by a save while no unit is connected; none for a file that
+  // never had one.
+  std::optional<ConnectedUnit> m_fileUnit;
 
   // The panel: the values it holds in members rather than in a control (the label and the
   // choices behind its radio groups and alarm-mode lists; the decimal and list values live in
@@ -323,6 +368,7 @@ class CQorvelControllerDlg : public QDialog {
   std::int32_t m_limitHigh = 0;
   std::int32_t m_minOutputSpan = 50;
   std::int32_t m_thermometerNumber = 0;
+  std::int32_t m_typeClass = kTypeUnknown;  // of the thermometer last read
   // The emissivity or non-grey ratio last read with the emissivity control fixed; none until
   // such a read.
   std::optional<double> m_storedEmissivity;

@@ -9,6 +9,7 @@
 #include "link/Information.h"
 #include "link/Scans.h"
 #include "ui/CQorvelControllerDlg.h"
+#include "ui/InformationJob.h"
 #include "ui/PanelUnits.h"
 #include "widgets/CDecimalSpinCtrl.h"
 #include "widgets/CListSpinCtrl.h"
@@ -29,18 +30,6 @@ constexpr int kEmissivityOnlyControls[] = {ctl::kEmissivityFrame, ctl::kEmissivi
 constexpr int kRatioOnlyControls[] = {ctl::kObscurationLampCaption, ctl::kObscurationLamp,
                                       ctl::kDriveModeCaption, ctl::kDriveNormalButton,
                                       ctl::kDriveInvertedButton};
-
-// The information read that several rules start with.
-struct InformationRead {
-  LinkResult result = LinkResult::kOk;
-  Thermometer record;
-};
-
-InformationRead ReadInformation(CQRVSerialPort& link) {
-  InformationRead read;
-  read.result = link.ReadInformation(read.record);
-  return read;
-}
 
 }  // namespace
 

@@ -38,7 +38,7 @@ void CQorvelControllerDlg::BuildStatusLine() {
 }
 
 void CQorvelControllerDlg::BeginBusy(const QString& what, bool holdsLinkCommands) {
-  m_busy.push_back({what, holdsLinkCommands});
+  m_busy.push_back({what, holdsLinkCommands, {}});
   if (m_going) return;
   if (m_busy.size() == 1) {
     if (QWidget* bar = Control(ctl::kTemperatureBar); bar && bar->parentWidget())
@@ -78,11 +78,15 @@ void CQorvelControllerDlg::ShowProgress(const JobProgress& progress) {
   m_progressBar->setRange(0, progress.expected);
   m_progressBar->setValue(std::min(progress.done, progress.expected));
   m_progressBar->show();
-  if (m_statusText) {
-    m_statusText->setText(m_busy.back().what + QStringLiteral(" %1 of %2")
-                                                   .arg(std::min(progress.done, progress.expected))
-                                                   .arg(progress.expected));
+  if (!m_statusText) return;
+  const Busy& busy = m_busy.back();
+  if (progress.done >= progress.expected && !busy.afterProgress.isEmpty()) {
+    m_statusText->setText(busy.afterProgress);
+    return;
   }
+  m_statusText->setText(busy.what + QStringLiteral(" %1 of %2")
+                                        .arg(std::min(progress.done, progress.expected))
+                                        .arg(progress.expected));
 }
 
 QString CQorvelControllerDlg::StatusText() const {

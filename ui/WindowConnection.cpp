@@ -7,6 +7,7 @@
 #include "ui/CQorvelControllerDlg.h"
 #include "ui/WindowBusy.h"
 #include "widgets/Latin1.h"
+#include "widgets/Prompts.h"
 
 namespace zemra {
 namespace {
@@ -18,6 +19,8 @@ struct Identification {
   LinkResult serialResult = LinkResult::kOk;
   std::int32_t serialNumber = 0;
 };
+
+constexpr int kStringReadOverEdits = 52;
 
 Identification Identify(CQRVSerialPort& link) {
   Identification found;
@@ -131,13 +134,34 @@ Task<> CQorvelControllerDlg::CompleteConnection(LinkResult openResult, Chain cha
   m_connected = true;
   m_panelInSync = true;
   m_connecting = false;
-  // Reading the configuration into the panel, "Recall.zcf" and "Config.zcf" belong here, with
-  // the read command and the configuration files.
+  ShowStatus();
+  // The connection reads the unit's configuration into the panel, unless the panel holds edits
+  // that are saved nowhere and the user keeps them: then the panel stays as it is, and so do
+  // "Recall.zcf" and the current file, and what the panel holds is not the unit's.
+  bool readIt = true;
+  if (!m_configSaved &&
+      !m_prompts.AskYesNo(this, ModuleString(kStringReadOverEdits), ModuleString(1))) {
+    readIt = false;
+    m_panelInSync = false;
+  }
+  bool read = false;
+  if (readIt) {
+    read = co_await ReadFromThermometer(chain);
+    // A read that dropped the connection ends the completion here: nothing of a unit that is
+    // gone is saved as if it were its configuration, and no poll runs on a closed link.
+    if (generation != m_linkGeneration || !m_connected) co_return;
+  }
   co_await SetConnectedView(m_connected, chain);
   if (generation != m_linkGeneration) co_return;
-  ShowStatus();
+  if (read) co_await SaveRecall(chain);
   update();
   StartPollTimer(2000);
+}
+
+Task<> CQorvelControllerDlg::SaveRecall(Chain chain) {
+  std::string recall = m_dataFolder + "Recall.zcf";
+  static_cast<void>(co_await SaveConfigFile(std::move(recall), std::move(chain)));
+  SetCurrentFile(m_dataFolder + "Config.zcf");
 }
 
 void CQorvelControllerDlg::CloseLink() {

@@ -86,6 +86,11 @@ QAction* CQorvelControllerDlg::CommandAction(int id, const QString& text) {
   return action;
 }
 
+QString CQorvelControllerDlg::PlainCommandText(int id) const {
+  auto it = m_commandActions.find(id);
+  return it == m_commandActions.end() ? QString() : PlainText(it->second->text());
+}
+
 void CQorvelControllerDlg::BuildMenu() {
   const std::optional<std::vector<MenuPopup>> popups =
       ParseMenu(m_resourceModule->Resource(QStringLiteral("menu"), res::kMainMenu));

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace zemra {
 namespace {
@@ -16,6 +17,13 @@ QMessageBox::Icon BoxIcon(PromptIcon icon) {
       break;
   }
   return QMessageBox::Warning;
+}
+
+// The extension of a filter's first pattern: "zcf" for "Configuration files (*.zcf)".
+QString DefaultSuffix(const QString& filter) {
+  const QRegularExpressionMatch match =
+      QRegularExpression(QStringLiteral("\\(\\*\\.([A-Za-z0-9]+)")).match(filter);
+  return match.hasMatch() ? match.captured(1) : QString();
 }
 
 }  // namespace
@@ -34,12 +42,23 @@ bool QtPrompts::AskYesNo(QWidget* owner, const QString& text, const QString& cap
 
 QString QtPrompts::OpenFileName(QWidget* owner, const QString& caption, const QString& folder,
                                 const QString& filter) {
-  return QFileDialog::getOpenFileName(owner, caption, folder, filter);
+  QFileDialog dialog(owner, caption, folder, filter);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(DefaultSuffix(filter));
+  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 QString QtPrompts::SaveFileName(QWidget* owner, const QString& caption, const QString& proposed,
                                 const QString& filter) {
-  return QFileDialog::getSaveFileName(owner, caption, proposed, filter);
+  // A name typed without an extension gets the filter's, and the overwrite question is asked
+  // for the name as completed.
+  QFileDialog dialog(owner, caption, QString(), filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(DefaultSuffix(filter));
+  dialog.selectFile(proposed);
+  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 }  // namespace zemra

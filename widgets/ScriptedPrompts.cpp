@@ -20,15 +20,16 @@ bool ScriptedPrompts::AskYesNo(QWidget* owner, const QString& text, const QStrin
 }
 
 QString ScriptedPrompts::OpenFileName(QWidget* owner, const QString& caption, const QString& folder,
-                                      const QString&) {
-  m_shown.push_back({Kind::kOpenFile, folder, caption, PromptIcon::kInformation, owner != nullptr});
+                                      const QString& filter) {
+  m_shown.push_back(
+      {Kind::kOpenFile, folder, caption, PromptIcon::kInformation, owner != nullptr, filter});
   return NextPath();
 }
 
 QString ScriptedPrompts::SaveFileName(QWidget* owner, const QString& caption,
-                                      const QString& proposed, const QString&) {
+                                      const QString& proposed, const QString& filter) {
   m_shown.push_back(
-      {Kind::kSaveFile, proposed, caption, PromptIcon::kInformation, owner != nullptr});
+      {Kind::kSaveFile, proposed, caption, PromptIcon::kInformation, owner != nullptr, filter});
   return NextPath();
 }
 

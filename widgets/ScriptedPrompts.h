@@ -21,6 +21,7 @@ class ScriptedPrompts final : public Prompts {
     QString caption;
     PromptIcon icon;
     bool hadOwner;
+    QString filter = {};  // a file dialog's
   };
 
   void AnswerYes() { m_answers.push_back(true); }
@@ -33,6 +34,8 @@ class ScriptedPrompts final : public Prompts {
 
   const std::vector<Shown>& shown() const { return m_shown; }
   void Clear() { m_shown.clear(); }
+  // Takes the prompts that `match` picks off the record.
+  void Forget(const std::function<bool(const Shown&)>& match) { std::erase_if(m_shown, match); }
 
   void Message(QWidget* owner, const QString& text, const QString& caption,
                PromptIcon icon) override;

@@ -183,10 +183,19 @@ TEST(WindowLinkWork, aConnectionTenQuickPollsAndAFullPollSendTheirFramesInOrderW
   const std::vector<std::string> full = {"IFO 1", "LBL", "TFN", "OMX", "OMN", "OPT",
                                          "FLG",   "HTP", "IAC", "LSR", "IAC"};
   const std::vector<std::string> quick = {"HTP", "IAC", "ANC", "FLG", "LSR", "IAC"};
-  // The connected look polls at once and asks whether a laser is fitted.
+  // The connection reads the unit's whole configuration into the panel: the short information,
+  // the read itself, then the information behind the unit's ranges and its emissivity rules.
+  const std::vector<std::string> read = {
+      "IFO 0", "IFO 1", "LBL", "EMS", "COM", "TFN", "AVR", "PPM", "PON",   "POF",   "PPD",
+      "PPT",   "A1L",   "A1M", "A1C", "A2L", "A2M", "A2C", "OMX", "OMN",   "OPT",   "ANC",
+      "UAP",   "IFO 1", "IFO 1", "IFO 1"};
   std::vector<std::string> expected = {"IFO 1", "TSN"};
+  expected.insert(expected.end(), read.begin(), read.end());
+  // The connected look polls at once and asks whether a laser is fitted; "Recall.zcf" is saved
+  // with the unit's information.
   expected.insert(expected.end(), full.begin(), full.end());
   expected.push_back("LPF");
+  expected.push_back("IFO 1");
   for (int i = 0; i < 10; ++i) expected.insert(expected.end(), quick.begin(), quick.end());
   expected.insert(expected.end(), full.begin(), full.end());
   const std::vector<sim::RecordEntry> entries = simulator->Record().Entries();

@@ -335,8 +335,9 @@ TEST_F(Panel, aClickOnFixedEmissivitySendsTheControlAndTheValueAtOnce) {
   const std::vector<std::string> sets = SetsSeen();
   ASSERT_GE(sets.size(), 2u);
   EXPECT_EQ(sets[0].substr(0, 5), "ANC 0");
-  // Nothing was kept from a read yet: the value shown is what the unit gets.
-  EXPECT_EQ(sets[1].substr(0, 8), "EMS 1000");
+  // The emissivity the connection's read found with the control fixed is what the unit gets
+  // back.
+  EXPECT_EQ(sets[1].substr(0, 8), "EMS 950\x03");
   EXPECT_TRUE(Spin(ctl::kEmissivitySpin)->isEnabled());
   EXPECT_FALSE(Edit(ctl::kEmissivityEdit)->isReadOnly());
 }
@@ -361,7 +362,7 @@ TEST_F(Panel, aLostUnitLeavesNothingUnsavedAndTheSettingsAreStillWritten) {
   EXPECT_TRUE(Edit(ctl::kUnitAddressEdit)->text().isEmpty());
   EXPECT_TRUE(w().IsConfigSaved()) << "clearing the address is not an edit";
   rig.prompts.Clear();
-  Choose(ctl::kAlarm1ModeCombo, 0);
+  Choose(ctl::kAlarm1ModeCombo, Combo(ctl::kAlarm1ModeCombo)->currentIndex() == 0 ? 1 : 0);
   EXPECT_TRUE(rig.prompts.shown().empty());
   QFile::remove(rig.SettingsPath());
   rig.prompts.AnswerYes();  // the alarm change is unsaved: leave anyway

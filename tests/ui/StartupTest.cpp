@@ -68,10 +68,11 @@ TEST(Startup, withoutTheModuleOneMessageAndNoWindow) {
   EXPECT_TRUE(QDir(run.data.path()).isEmpty());
 }
 
-TEST(Startup, withTheModuleTheWindowComesUpFromItsFormAndNothingIsAsked) {
+TEST(Startup, withTheModuleTheWindowComesUpFromItsFormAndSaysOnlyThatNoDefaultConfigurationIsThere) {
   AppRun run;
   EXPECT_FALSE(run.Start({QStringLiteral("/nonexistent-folder"), ModuleDir()}));
-  EXPECT_TRUE(run.prompts.shown().empty());
+  ASSERT_EQ(run.prompts.shown().size(), 1u);
+  EXPECT_TRUE(run.prompts.shown()[0].text.endsWith("/default.zcf was not found."));
   EXPECT_TRUE(run.hadTemplate);
   EXPECT_TRUE(run.shown);
   EXPECT_EQ(run.title, "ZEMRAnet");

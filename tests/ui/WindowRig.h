@@ -58,6 +58,7 @@ struct WindowRig {
   ScriptedPrompts prompts;
   QTemporaryDir dataDir;
   ManualTimers* timers = nullptr;  // owned by the window
+  bool keepStartupPrompts = false;
   std::unique_ptr<CQorvelControllerDlg> window;
 
   // Fires a running timer, then lets the window's link work run until the worker is idle and no
@@ -91,6 +92,12 @@ struct WindowRig {
     }
     window = std::make_unique<CQorvelControllerDlg>(std::move(setup));
     ASSERT_TRUE(window->Create());
+    // Most rigs start without a default configuration; the message that says so at every such
+    // start is taken off the record unless the test looks at the start itself.
+    if (!keepStartupPrompts) {
+      const QString missing = DataPath(QStringLiteral("default.zcf")) + " was not found.";
+      prompts.Forget([&](const ScriptedPrompts::Shown& shown) { return shown.text == missing; });
+    }
     window->show();
   }
 };

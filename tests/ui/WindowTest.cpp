@@ -241,12 +241,15 @@ TEST_F(MainWindow, aBadValueKeepsTheKeysReadBeforeIt) {
   EXPECT_EQ(w().Comms().SerialUnitAddress, 1);
 }
 
-TEST_F(MainWindow, aMissingDataFolderShowsOneFileErrorAndTheWindowStillWorks) {
+TEST_F(MainWindow, aMissingDataFolderShowsAFileErrorForEachFileAndTheWindowStillWorks) {
   const std::string missing = rig.dataDir.path().toStdString() + "/not-there/";
   rig.Build({}, missing);
-  ASSERT_EQ(rig.prompts.shown().size(), 1u);
+  ASSERT_EQ(rig.prompts.shown().size(), 2u);
   EXPECT_EQ(rig.prompts.shown()[0].caption, w().ModuleString(50));
-  EXPECT_TRUE(rig.prompts.shown()[0].text.contains("CommsSettings.cfg"));
+  EXPECT_EQ(rig.prompts.shown()[0].text,
+            QString::fromStdString(missing) + "default.zcf contains an incorrect path.");
+  EXPECT_EQ(rig.prompts.shown()[1].caption, w().ModuleString(50));
+  EXPECT_TRUE(rig.prompts.shown()[1].text.contains("CommsSettings.cfg"));
   EXPECT_EQ(w().Comms(), CommsSettings::FileDefaults());
   EXPECT_TRUE(rig.timers->IsRunning(timer::kConnect));
   EXPECT_FALSE(QDir(QString::fromStdString(missing)).exists());  // never created

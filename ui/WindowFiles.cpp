@@ -1,0 +1,221 @@
+// Configuration files: the panel saved to a ".zcf" file and loaded back from one, the current
+// file and the title that names it, and the file commands New, Open, Save and Save As.
+#include <QFile>
+#include <QLineEdit>
+#include <cmath>
+#include <limits>
+
+#include "files/FileLayer.h"
+#include "ui/CQorvelControllerDlg.h"
+#include "ui/InformationJob.h"
+#include "widgets/CDecimalSpinCtrl.h"
+#include "widgets/CListSpinCtrl.h"
+#include "widgets/Prompts.h"
+
+namespace zemra {
+namespace {
+
+constexpr int kStringUnsavedChanges = 51;
+constexpr int kAveragerMode = 1, kPeakPickerMode = 2;
+const QString kConfigFilter = QStringLiteral("Configuration files (*.zcf)");
+constexpr char kDefaultFile[] = "default.zcf";
+constexpr char kNewFallbackFile[] = "Config.zcf";
+
+// A decimal field's value as a whole number, the fraction dropped, as the file stores the
+// values that are not scaled.
+std::int32_t TruncatedValue(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+  constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(std::trunc(value), kLowest, kHighest));
+}
+
+// The part of a path after its last separator, or the whole path.
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void CQorvelControllerDlg::SetCurrentFile(const std::string& path) {
+  m_configFilePath = path;
+  setWindowTitle(ModuleString(1) + QStringLiteral(" - ") +
+                 QFile::decodeName(QByteArray::fromStdString(FileNameOf(path))));
+}
+
+ConfigValues CQorvelControllerDlg::PanelConfigValues() const {
+  ConfigValues v;
+  v.label = m_members.label;
+  v.units = m_members.units;
+  v.emissivity = ScaleForFile(SpinValue(ctl::kEmissivitySpin), kEmissivityScale);
+  v.timeFunction = m_members.timeFunction.tfn;
+  if (auto* list = Control<CListSpinCtrl>(ctl::kAveragingSpin)) v.averagingIndex = list->GetIndex();
+  v.peakMode = m_members.timeFunction.ppm;
+  v.peakThreshold = TruncatedValue(SpinValue(ctl::kThresholdSpin));
+  v.peakDelayOn = ScaleForFile(SpinValue(ctl::kDelayOnSpin), kDelayScale);
+  v.peakDelayOff = ScaleForFile(SpinValue(ctl::kDelayOffSpin), kDelayScale);
+  if (auto* list = Control<CListSpinCtrl>(ctl::kDecaySpin)) v.decayIndex = list->GetIndex();
+  const int levelSpins[] = {ctl::kAlarm1LevelSpin, ctl::kAlarm2LevelSpin};
+  for (int alarm = 0; alarm < 2; ++alarm) {
+    v.alarmLevel[alarm] = TruncatedValue(SpinValue(levelSpins[alarm]));
+    v.alarmMode[alarm] = m_members.alarmMode.value[alarm];
+    v.alarmContacts[alarm] = m_members.alarmContacts.value[alarm];
+  }
+  v.outputMax = TruncatedValue(SpinValue(ctl::kOutputMaximumSpin));
+  v.outputMin = TruncatedValue(SpinValue(ctl::kOutputMinimumSpin));
+  v.outputType = m_members.output.opt;
+  v.emissivityControl = m_members.emissivityControl;
+  v.userCalibration = TruncatedValue(SpinValue(ctl::kCalibrationSpin));
+  return v;
+}
+
+void CQorvelControllerDlg::ApplyFileValues(const ConfigValues& v) {
+  // Decimal and list fields show their new values at once (and count as edits); the label and
+  // the choices go into the members, shown when the panel next shows its members.
+  if (v.label) m_members.label = *v.label;
+  if (v.units) m_members.units = *v.units;
+  if (v.emissivity) SetSpinValue(ctl::kEmissivitySpin, ScaleFromFile(*v.emissivity, kEmissivityScale));
+  if (v.timeFunction) m_members.timeFunction.tfn = *v.timeFunction;
+  if (v.averagingIndex)
+    if (auto* list = Control<CListSpinCtrl>(ctl::kAveragingSpin)) list->SetIndex(*v.averagingIndex);
+  if (v.peakMode) m_members.timeFunction.ppm = *v.peakMode;
+  if (v.peakThreshold) SetSpinValue(ctl::kThresholdSpin, *v.peakThreshold);
+  if (v.peakDelayOn) SetSpinValue(ctl::kDelayOnSpin, ScaleFromFile(*v.peakDelayOn, kDelayScale));
+  if (v.peakDelayOff) SetSpinValue(ctl::kDelayOffSpin, ScaleFromFile(*v.peakDelayOff, kDelayScale));
+  if (v.decayIndex)
+    if (auto* list = Control<CListSpinCtrl>(ctl::kDecaySpin)) list->SetIndex(*v.decayIndex);
+  const int levelSpins[] = {ctl::kAlarm1LevelSpin, ctl::kAlarm2LevelSpin};
+  for (int alarm = 0; alarm < 2; ++alarm) {
+    if (v.alarmLevel[alarm]) SetSpinValue(levelSpins[alarm], *v.alarmLevel[alarm]);
+    if (v.alarmMode[alarm]) m_members.alarmMode.value[alarm] = *v.alarmMode[alarm];
+    if (v.alarmContacts[alarm]) m_members.alarmContacts.value[alarm] = *v.alarmContacts[alarm];
+  }
+  if (v.outputMax) SetSpinValue(ctl::kOutputMaximumSpin, *v.outputMax);
+  if (v.outputMin) SetSpinValue(ctl::kOutputMinimumSpin, *v.outputMin);
+  if (v.outputType) m_members.output.opt = *v.outputType;
+  if (v.emissivityControl) m_members.emissivityControl = *v.emissivityControl;
+  if (v.userCalibration) SetSpinValue(ctl::kCalibrationSpin, *v.userCalibration);
+}
+
+Task<bool> CQorvelControllerDlg::SaveConfigFile(std::string path, Chain chain) {
+  if (!DoDataExchange(true)) co_return false;
+  // Without a unit, a file that was saved with one keeps its type number and emissivity line.
+  std::optional<ConnectedUnit> unit = m_fileUnit;
+  if (m_connected) {
+    const std::uint64_t generation = m_linkGeneration;
+    auto job = ReadInformation;
+    const InformationRead read = co_await m_worker->Run(chain, "information", 0, job);
+    if (generation != m_linkGeneration || read.result != LinkResult::kOk) {
+      // Nothing is written; the user is told so rather than left to believe it was saved.
+      m_prompts.Message(this,
+                        QStringLiteral("%1 was not saved: the thermometer's information could "
+                                       "not be read.")
+                            .arg(QFile::decodeName(QByteArray::fromStdString(path))),
+                        ModuleString(50), PromptIcon::kExclamation);
+      co_return false;
+    }
+    unit = ConnectedUnit{read.record.typeNumber, read.record.typeClass};
+  }
+  if (const FileResult error = ReplaceFile(path, ComposeConfigFile(PanelConfigValues(), unit))) {
+    ShowFileError(*error);
+    co_return false;
+  }
+  SetCurrentFile(path);
+  m_configSaved = true;
+  m_fileUnit = unit;
+  co_return true;
+}
+
+Task<bool> CQorvelControllerDlg::LoadConfigFile(std::string path, Chain chain) {
+  const FileContents contents = ReadFileHead(path);
+  if (contents.error) {
+    ShowFileError(*contents.error);
+    co_return false;
+  }
+  ConfigListSizes lists;
+  lists.averagingEntries = static_cast<std::int32_t>(CQRVSerialPort::GetAveragingTimes().size());
+  lists.decayEntries = static_cast<std::int32_t>(CQRVSerialPort::GetDecayRates().size());
+  const ConfigParse parse = ParseConfigFile(contents.bytes, lists);
+  // A bad value stops the reading with the lines before it applied.
+  ApplyFileValues(parse.values);
+  if (parse.status != TextFormat::kOk) {
+    ShowFormatError();
+    co_return false;
+  }
+  DoDataExchange(false);
+  if (!m_panelInSync) {
+    // The loaded label and output type reach their controls even over unsent edits.
+    ExchangeLabel(false);
+    ExchangeRadio(false, ctl::kOutput0To20Button, m_members.output.opt);
+  }
+  if (!m_linkOpen) {
+    // The chosen signal processing shows its own controls, as its button does; without a unit
+    // nothing else of its handler applies.
+    ShowAveragerControls(m_members.timeFunction.tfn == kAveragerMode);
+    ShowPeakPickerControls(m_members.timeFunction.tfn == kPeakPickerMode);
+  } else {
+    const std::uint64_t generation = m_linkGeneration;
+    OnSignalProcessing(ctl::kProcessingNoneButton + m_members.timeFunction.tfn);
+    co_await ApplyEmissivityControl(chain);
+    if (generation == m_linkGeneration) ApplyAlarmModeRule();
+  }
+  SetCurrentFile(path);
+  m_configSaved = true;
+  m_fileUnit = parse.unit;
+  co_return true;
+}
+
+// --- The file commands ---
+
+// Each file task names its path and chain before it awaits: GCC 12 mishandles temporaries made
+// inside a co_await expression.
+
+Task<> CQorvelControllerDlg::LoadDefaultConfiguration() {
+  std::string path = m_dataFolder + kDefaultFile;
+  const bool loaded = co_await LoadConfigFile(std::move(path));
+  if (!loaded) {
+    m_configFilePath = m_dataFolder + "ConfigFile.zcf";
+    m_configSaved = true;
+  }
+}
+
+Task<> CQorvelControllerDlg::OnFileNew() {
+  if (!m_configSaved &&
+      !m_prompts.AskYesNo(this, ModuleString(kStringUnsavedChanges), ModuleString(1)))
+    co_return;
+  std::string path = m_dataFolder + kDefaultFile;
+  Chain chain = m_worker->BeginChain();
+  const bool loaded = co_await LoadConfigFile(std::move(path), std::move(chain));
+  if (!loaded) SetCurrentFile(m_dataFolder + kNewFallbackFile);
+}
+
+Task<> CQorvelControllerDlg::OnFileOpen() {
+  if (!m_configSaved &&
+      !m_prompts.AskYesNo(this, ModuleString(kStringUnsavedChanges), ModuleString(1)))
+    co_return;
+  const QString chosen =
+      m_prompts.OpenFileName(this, PlainCommandText(cmd::kOpen), QString(), kConfigFilter);
+  if (chosen.isEmpty()) co_return;
+  std::string path = QFile::encodeName(chosen).toStdString();
+  Chain chain = m_worker->BeginChain();
+  static_cast<void>(co_await LoadConfigFile(std::move(path), std::move(chain)));
+}
+
+Task<> CQorvelControllerDlg::OnFileSave() {
+  std::string path = m_configFilePath;
+  Chain chain = m_worker->BeginChain();
+  static_cast<void>(co_await SaveConfigFile(std::move(path), std::move(chain)));
+}
+
+Task<> CQorvelControllerDlg::OnFileSaveAs() {
+  const QString proposed = QFile::decodeName(QByteArray::fromStdString(FileNameOf(m_configFilePath)));
+  const QString chosen =
+      m_prompts.SaveFileName(this, PlainCommandText(cmd::kSaveAs), proposed, kConfigFilter);
+  if (chosen.isEmpty()) co_return;
+  std::string path = QFile::encodeName(chosen).toStdString();
+  Chain chain = m_worker->BeginChain();
+  static_cast<void>(co_await SaveConfigFile(std::move(path), std::move(chain)));
+}
+
+}  // namespace zemra

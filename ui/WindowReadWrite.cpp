@@ -1,0 +1,249 @@
+// Reading the thermometer's whole configuration into the panel, and writing the panel's back to
+// the thermometer followed by the store to its memory. Both are long link work: the link
+// commands wait and the panel is read-only while they run, with their progress shown.
+#include <QAbstractButton>
+#include <cmath>
+#include <limits>
+
+#include "ui/CQorvelControllerDlg.h"
+#include "ui/WindowBusy.h"
+#include "widgets/CDecimalSpinCtrl.h"
+#include "widgets/CListSpinCtrl.h"
+#include "widgets/Prompts.h"
+
+namespace zemra {
+namespace {
+
+constexpr int kStringReadOverEdits = 52;
+// The exchanges of a read: IFO 0, then the information and up to 22 reads.
+constexpr int kReadExchanges = 23;
+
+// A decimal field's value as a whole number of degrees or units, the fraction dropped.
+std::int32_t Truncated(double value) {
+  if (std::isnan(value)) return 0;
+  constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+  constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(std::trunc(value), kLowest, kHighest));
+}
+
+// What a read brings back: the configuration and the information record, or how it failed.
+struct ConfigurationRead {
+  LinkResult result = LinkResult::kOk;
+  LinkErrors errors;
+  Configuration values;
+  Thermometer thermometer;
+};
+
+// What a write brings back, and how far it got.
+struct ConfigurationWrite {
+  LinkResult result = LinkResult::kOk;
+  LinkErrors errors;
+};
+
+// The exchanges a write of `values` makes, for its progress: the information read, then the
+// set frames the sequence sends for them.
+int WriteExchanges(const Configuration& values, int typeClass) {
+  int count = 1 + 2 + 2 + 4 + 1 + 1 + 1 + 1;  // IFO 1, IRU, ANC, TFN twice, OMX/OMN twice,
+                                              // OPT, LBL, ANC, UAP
+  if (typeClass == kTypeRatio || (typeClass == kTypeSingleWavelength && values.emissivityControl == 0))
+    ++count;
+  if (values.timeFunction.tfn == 1) count += 1;
+  if (values.timeFunction.tfn == 2) count += 5;
+  for (int alarm = 0; alarm < 2; ++alarm) {
+    const std::int32_t mode = values.alarmMode.value[alarm];
+    count += (mode == 0 || mode == 1) ? 3 : 2;
+  }
+  if (typeClass == kTypeRatio) ++count;
+  return count;
+}
+
+}  // namespace
+
+void CQorvelControllerDlg::SetPanelReadOnly(bool readOnly) {
+  // The groups of the panel, found by a control in each; while a whole read or write runs,
+  // what is typed there would be lost to its last steps.
+  for (int id : {ctl::kLabelEdit, ctl::kProcessingGroup, ctl::kAlarm1Group, ctl::kAlarm2Group,
+                 ctl::kOutputGroup, ctl::kCalibrationEdit, ctl::kUnitAddressEdit}) {
+    QWidget* control = Control(id);
+    if (!control) continue;
+    QWidget* group = id == ctl::kLabelEdit || id == ctl::kCalibrationEdit ? control->parentWidget()
+                                                                           : control;
+    if (group) group->setEnabled(!readOnly);
+  }
+}
+
+void CQorvelControllerDlg::OnReadCommand() {
+  if (!m_connected || LinkCommandsHeld()) return;
+  m_tasks.Start(OnReadFromThermometer(m_worker->BeginChain()));
+}
+
+void CQorvelControllerDlg::OnWriteCommand() {
+  if (!m_connected || m_panelInSync || LinkCommandsHeld()) return;
+  m_tasks.Start(OnWriteToThermometer(m_worker->BeginChain()));
+}
+
+Task<bool> CQorvelControllerDlg::OnReadFromThermometer(Chain chain) {
+  StopPollTimer();
+  if (!m_panelInSync &&
+      !m_prompts.AskYesNo(this, ModuleString(kStringReadOverEdits), ModuleString(1))) {
+    StartPollTimer(m_pollPeriod);
+    co_return false;
+  }
+  co_return co_await ReadFromThermometer(chain);
+}
+
+Task<bool> CQorvelControllerDlg::ReadFromThermometer(Chain chain) {
+  StopPollTimer();
+  const std::uint64_t generation = m_linkGeneration;
+  BusyWork busy(*this, QStringLiteral("Reading the configuration…"), true);
+  SetPanelReadOnly(true);
+  Configuration start = m_members;
+  start.unitAddress = m_comms.SerialUnitAddress;
+  auto read = [start](CQRVSerialPort& link) {
+    ConfigurationRead read;
+    read.values = start;
+    std::string ignored;
+    // The short information is asked first; what it says is not needed here.
+    Ignore(link.ReadIFO0(ignored));
+    read.result = link.ReadConfiguration(read.values, read.thermometer);
+    if (Failed(read.result)) read.errors = LinkErrors::Of(link);
+    return read;
+  };
+  const ConfigurationRead got = co_await m_worker->Run(chain, "read", kReadExchanges, read);
+  if (generation != m_linkGeneration) co_return false;
+  SetPanelReadOnly(false);
+  // These two are the window's own members: what the read had reached stays in them.
+  m_comms.SerialUnitAddress = got.values.unitAddress;
+  if (got.thermometer.typeClass == kTypeRatio) m_members.driveMode = got.values.driveMode;
+  if (!HandleLinkResult(got.result, got.errors)) co_return false;
+  co_await ShowConfigurationRead(got.values, got.thermometer, chain);
+  if (generation != m_linkGeneration) co_return false;
+  StartPollTimer(m_pollPeriod);
+  co_return true;
+}
+
+Task<> CQorvelControllerDlg::ShowConfigurationRead(const Configuration& values,
+                                                   const Thermometer& thermometer, Chain chain) {
+  SetUnitAddressText();
+  m_thermometerNumber = thermometer.typeNumber;
+  const std::uint64_t generation = m_linkGeneration;
+  co_await ApplyThermometerRanges(chain);
+  if (generation != m_linkGeneration) co_return;
+  m_typeClass = thermometer.typeClass;
+  // The value kept for a return to a fixed emissivity is only one read while it was fixed.
+  const bool fixed = m_members.emissivityControl == 0;
+  if (thermometer.typeClass == kTypeRatio) {
+    if (fixed) m_storedEmissivity = values.nonGreyness;
+    SetSpinValue(ctl::kEmissivitySpin, values.nonGreyness);
+  } else if (thermometer.typeClass == kTypeSingleWavelength) {
+    if (fixed) m_storedEmissivity = values.emissivity;
+    SetSpinValue(ctl::kEmissivitySpin, values.emissivity);
+  }
+  ApplyThermometerKind(thermometer.typeClass);
+  const TimeFuncData& tf = values.timeFunction;
+  m_members.label = values.label;
+  m_members.timeFunction.tfn = tf.tfn;
+  if (auto* list = Control<CListSpinCtrl>(ctl::kAveragingSpin)) list->SetIndex(tf.avr);
+  m_members.timeFunction.ppm = tf.ppm;
+  SetSpinValue(ctl::kDelayOnSpin, tf.pon);
+  SetSpinValue(ctl::kDelayOffSpin, tf.pof);
+  if (auto* list = Control<CListSpinCtrl>(ctl::kDecaySpin)) list->SetIndex(tf.ppd);
+  SetSpinValue(ctl::kThresholdSpin, tf.ppt);
+  SetSpinValue(ctl::kAlarm1LevelSpin, values.alarmLevel.value[0]);
+  SetSpinValue(ctl::kAlarm2LevelSpin, values.alarmLevel.value[1]);
+  m_members.alarmMode = values.alarmMode;
+  m_members.alarmContacts = values.alarmContacts;
+  SetSpinValue(ctl::kOutputMaximumSpin, values.output.omx);
+  SetSpinRange(ctl::kOutputMaximumSpin, SpinValue(ctl::kOutputMinimumSpin) + m_minOutputSpan,
+               m_limitHigh, 1);
+  SetSpinValue(ctl::kOutputMinimumSpin, values.output.omn);
+  SetSpinRange(ctl::kOutputMinimumSpin, m_limitLow,
+               SpinValue(ctl::kOutputMaximumSpin) - m_minOutputSpan, 1);
+  m_members.output.opt = values.output.opt;
+  m_members.emissivityControl = values.emissivityControl;
+  SetSpinValue(ctl::kCalibrationSpin, values.userCalibration);
+  m_limitHigh = thermometer.rangeHigh;
+  m_limitLow = thermometer.rangeLow;
+  m_members.units = thermometer.fahrenheit;
+  const bool fahrenheit = thermometer.fahrenheit != 0;
+  m_gaugeLow = fahrenheit ? 32 : 0;
+  m_gaugeHigh = fahrenheit ? 257 : 125;
+  m_internalAlarmLevel = fahrenheit ? 158 : 70;
+  m_minOutputSpan = fahrenheit ? 90 : 50;
+  m_panelInSync = true;
+  DoDataExchange(false);
+  OnSignalProcessing(ctl::kProcessingNoneButton + m_members.timeFunction.tfn);
+  co_await ApplyEmissivityControl(chain);
+  if (generation != m_linkGeneration) co_return;
+  ApplyAlarmModeRule();
+  m_panelInSync = true;
+  DoDataExchange(false);
+  UpdateCommandUi();
+}
+
+Task<> CQorvelControllerDlg::OnWriteToThermometer(Chain chain) {
+  StopPollTimer();
+  const bool oneToOne = m_comms.SerialAddress == 0;
+  if (!DoDataExchange(true)) {
+    StartPollTimer(m_pollPeriod);
+    co_return;
+  }
+  const Configuration values = CollectConfiguration();
+  const std::int32_t unitAddress = m_comms.SerialUnitAddress;
+  const bool setAddress = oneToOne && !m_comms.UseTcpMode;
+  const int exchanges = WriteExchanges(values, m_typeClass);
+  const std::uint64_t generation = m_linkGeneration;
+  BusyWork busy(*this, QStringLiteral("Writing…"), true);
+  m_busy.back().afterProgress = QStringLiteral("Storing in the unit's memory…");
+  SetPanelReadOnly(true);
+  auto write = [values, setAddress, unitAddress](CQRVSerialPort& link) {
+    ConfigurationWrite done;
+    done.result = link.WriteConfiguration(values);
+    if (!Failed(done.result)) {
+      // Once the whole configuration is out, the store follows whatever else is asked of the
+      // link meanwhile: a unit left with settings it would lose at its next restart is the one
+      // thing a write must not end with.
+      link.SetStopIgnored(true);
+      done.result = link.StoreToMemory();
+      if (!Failed(done.result) && setAddress) done.result = link.SetCOM(unitAddress);
+      link.SetStopIgnored(false);
+    }
+    if (Failed(done.result)) done.errors = LinkErrors::Of(link);
+    return done;
+  };
+  const ConfigurationWrite done = co_await m_worker->Run(chain, "write", exchanges, write);
+  if (generation != m_linkGeneration) co_return;
+  SetPanelReadOnly(false);
+  if (!HandleLinkResult(done.result, done.errors)) co_return;
+  if (m_members.emissivityControl == 0) m_storedEmissivity = SpinValue(ctl::kEmissivitySpin);
+  update();
+  m_panelInSync = true;
+  m_pollCycle = 10;  // the next poll is a full one and shows the new label and settings
+  UpdateCommandUi();
+  StartPollTimer(m_pollPeriod);
+}
+
+Configuration CQorvelControllerDlg::CollectConfiguration() const {
+  Configuration values = m_members;
+  TimeFuncData timeFunction;  // the sequence's own defaults for what the mode does not use
+  timeFunction.tfn = m_members.timeFunction.tfn;
+  if (timeFunction.tfn == 2) {
+    if (auto* list = Control<CListSpinCtrl>(ctl::kDecaySpin)) timeFunction.ppd = list->GetIndex();
+    timeFunction.pof = SpinValue(ctl::kDelayOffSpin);
+    timeFunction.pon = SpinValue(ctl::kDelayOnSpin);
+    timeFunction.ppt = Truncated(SpinValue(ctl::kThresholdSpin));
+    timeFunction.ppm = m_members.timeFunction.ppm;
+  } else if (timeFunction.tfn == 1) {
+    if (auto* list = Control<CListSpinCtrl>(ctl::kAveragingSpin)) timeFunction.avr = list->GetIndex();
+  }
+  values.timeFunction = timeFunction;
+  values.output.omx = Truncated(SpinValue(ctl::kOutputMaximumSpin));
+  values.output.omn = Truncated(SpinValue(ctl::kOutputMinimumSpin));
+  values.alarmLevel.value[0] = Truncated(SpinValue(ctl::kAlarm1LevelSpin));
+  values.alarmLevel.value[1] = Truncated(SpinValue(ctl::kAlarm2LevelSpin));
+  values.emissivity = values.nonGreyness = SpinValue(ctl::kEmissivitySpin);
+  values.userCalibration = Truncated(SpinValue(ctl::kCalibrationSpin));
+  return values;
+}
+
+}  // namespace zemra
