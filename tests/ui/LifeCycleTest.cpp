@@ -57,7 +57,7 @@ void ExpectIdentified(CQorvelControllerDlg& w) {
   EXPECT_EQ(TextOf(w, 2111), "4711");
   EXPECT_EQ(TextOf(w, 2112), "1");
   EXPECT_TRUE(w.IsCommandEnabled(1102));
-  EXPECT_FALSE(w.IsCommandEnabled(1099)) << w.IsPanelInSync() << w.IsBusy() << w.IsLinkIdle();
+  EXPECT_FALSE(w.IsCommandEnabled(1099));
 }
 
 void ExpectDropped(WindowRig& rig) {
