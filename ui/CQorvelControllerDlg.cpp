@@ -125,7 +125,8 @@ bool CQorvelControllerDlg::OnInitDialog() {
   SetUnitAddressText();
   ApplyUnitAddressAccess();
   StartConnecting();
-  UpdateCommandUi();
+  // The bar says "Connecting" from the start, not only from the first attempt on.
+  AfterEvent();
   return true;
 }
 
