@@ -1,96 +1,15 @@
-// Communication Settings from the main window: the real dialog opened by its menu item and by
-// F7, its real buttons pressed, against stand-in thermometers on loopback addresses of their own
-// (127.0.46.x), and the window's side of it with the dialog scripted. The window's timers are
-// fired by hand, so a "2 s later" is the period the connect timer was started with.
+// Communication Settings from the main window as a user meets it: the real dialog opened by its
+// menu item and by F7, its real buttons pressed, against stand-in thermometers on loopback
+// addresses of their own (127.0.46.x). The window's timers are fired by hand, so a "2 s later" is
+// the period the connect timer was started with.
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
-#include <algorithm>
 
-#include "WindowRig.h"
-#include "dialogs/DialogIds.h"
-#include "sim/Simulator.h"
-#include "widgets/CTemperatureBar.h"
-#include "widgets/TemperatureBarLayout.h"
+#include "CommsSettingsRig.h"
 
 namespace zemra {
 namespace {
-
-QString TextOf(CQorvelControllerDlg& w, int id) {
-  if (auto* label = w.Control<QLabel>(id)) return label->text();
-  if (auto* edit = w.Control<QLineEdit>(id)) return edit->text();
-  return {};
-}
-
-std::unique_ptr<sim::Simulator> StartSimulator(sim::SimulatorOptions options) {
-  auto simulator = std::make_unique<sim::Simulator>(std::move(options));
-  std::string error;
-  EXPECT_TRUE(simulator->Start(&error)) << error;
-  return simulator;
-}
-
-std::unique_ptr<sim::Simulator> ThermometerAt(const std::string& address) {
-  sim::SimulatorOptions options;
-  options.tcpAddresses = {address};
-  options.thermometer.serialNumber = 4711;
-  return StartSimulator(options);
-}
-
-void WriteSettings(WindowRig& rig, const std::string& lines) {
-  WriteAll(rig.SettingsPath(),
-           QByteArray("[Communication Settings]\n") + lines.c_str() + "[end]\n");
-}
-
-// Frames the thermometer at `address` received.
-std::size_t FramesAt(sim::Simulator& simulator, const std::string& address) {
-  const std::vector<sim::RecordEntry> entries = simulator.Record().Entries();
-  return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [&](auto& e) {
-    return e.channel.find("tcp " + address + ":") == 0 && e.kind != "datagram";
-  }));
-}
-
-QAction* MenuAction(CQorvelControllerDlg& w, int command) {
-  for (QAction* action : w.findChild<QMenuBar*>()->findChildren<QAction*>())
-    if (action->data().toInt() == command) return action;
-  for (QMenu* menu : w.findChild<QMenuBar*>()->findChildren<QMenu*>())
-    for (QAction* action : menu->actions())
-      if (action->data().toInt() == command) return action;
-  return nullptr;
-}
-
-QString BarText(CQorvelControllerDlg& w) {
-  return BarValueText(w.Control<CTemperatureBar>(ctl::kTemperatureBar)->Inputs());
-}
-
-// Runs `act` on the Communication Settings dialog as soon as it is open and modal; a dialog that
-// `act` left open is cancelled, so that a failing test ends.
-void WhenCommsDialogOpens(std::function<void(C485SettingsDlg&)> act, bool& opened) {
-  auto* watch = new QTimer;
-  watch->setInterval(20);
-  QObject::connect(watch, &QTimer::timeout, [watch, act = std::move(act), &opened] {
-    auto* dialog = qobject_cast<C485SettingsDlg*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    watch->stop();
-    watch->deleteLater();
-    opened = true;
-    act(*dialog);
-    if (dialog->isVisible()) dialog->reject();
-  });
-  watch->start();
-}
-
-void Press(C485SettingsDlg& dialog, int id) {
-  QTest::mouseClick(dialog.Control<QPushButton>(id), Qt::LeftButton);
-}
 
 // The acceptance as a user meets it: connected to one unit, the menu item opens the dialog, the
 // search lists the other unit, a click on its row and OK; the window leaves the first unit, forgets
@@ -112,7 +31,7 @@ TEST(CommunicationSettings,
   ASSERT_TRUE(rig.Fire(timer::kConnect));
   ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); })) << "no connection to the first unit";
   ASSERT_TRUE(rig.Settle());
-  EXPECT_EQ(TextOf(w, ctl::kSerialNumberEdit), "4711");
+  EXPECT_EQ(FieldText(w, ctl::kSerialNumberEdit), "4711");
 
   bool opened = false;
   WhenCommsDialogOpens(
@@ -135,7 +54,7 @@ TEST(CommunicationSettings,
   EXPECT_FALSE(w.IsConnected());
   EXPECT_TRUE(w.IsConnecting());
   for (int id : {ctl::kIdentityText, ctl::kSerialNumberEdit, ctl::kUnitAddressEdit})
-    EXPECT_TRUE(TextOf(w, id).isEmpty()) << id;
+    EXPECT_TRUE(FieldText(w, id).isEmpty()) << id;
   EXPECT_EQ(w.Comms().IpAddress, "127.0.46.2");
   EXPECT_TRUE(w.Comms().UseTcpMode);
   EXPECT_TRUE(rig.timers->IsRunning(timer::kConnect));
@@ -147,7 +66,7 @@ TEST(CommunicationSettings,
   ASSERT_TRUE(rig.Settle());
   EXPECT_GT(FramesAt(*second, "127.0.46.2"), 0u);
   EXPECT_EQ(FramesAt(*first, "127.0.46.1"), 0u);
-  EXPECT_FALSE(TextOf(w, ctl::kIdentityText).isEmpty());
+  EXPECT_FALSE(FieldText(w, ctl::kIdentityText).isEmpty());
 
   rig.prompts.AnswerNo();  // should the panel ask about unsaved edits, the window stays
   w.close();
