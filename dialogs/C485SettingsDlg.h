@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/CDeviceCommsDlg.h"
 #include "dialogs/ProgramForm.h"
 #include "net/UnitDiscovery.h"
 #include "platform/SerialBackend.h"
 
 namespace zemra {
 
-class CDeviceCommsDlg;
 class DiscoveryJobs;
 class Prompts;
 

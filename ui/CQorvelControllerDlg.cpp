@@ -35,6 +35,7 @@ CQorvelControllerDlg::CQorvelControllerDlg(WindowSetup setup)
   m_greenLamp = QPixmap(ProgramIconPath(kGreenLamp));
   m_greyLamp = QPixmap(ProgramIconPath(kGreyLamp));
   if (setup.resolveDataFolder) m_dataFolder = setup.resolveDataFolder();
+  SetUpCommsSettings(setup);
   m_timers->SetExpiry([this](int id) { OnTimer(id); });
   m_updateHandlers = {
       {cmd::kCommunicationSettings, [] { return true; }},
@@ -125,7 +126,8 @@ bool CQorvelControllerDlg::OnInitDialog() {
   SetUnitAddressText();
   ApplyUnitAddressAccess();
   StartConnecting();
-  UpdateCommandUi();
+  // The bar says "Connecting" from the start, not only from the first attempt on.
+  AfterEvent();
   return true;
 }
 
@@ -173,6 +175,9 @@ void CQorvelControllerDlg::OnCommand(int id) {
     case cmd::kExit:
       OnExit();
       break;
+    case cmd::kCommunicationSettings:
+      OnCommunicationSettings();
+      break;
     case cmd::kLaserOn:
       OnLaserOn();
       break;
@@ -206,7 +211,12 @@ void CQorvelControllerDlg::OnTimer(int id) {
   if (id == timer::kPoll) {
     m_tasks.Start(PollFromTimer());
   } else if (id == timer::kConnect) {
-    OnConnectTimer();
+    // Beneath the Communication Settings dialog no attempt starts: how it ends decides the next.
+    if (m_commsSettingsOpen) {
+      StopConnectTimer();
+    } else {
+      OnConnectTimer();
+    }
   }
   AfterEvent();
 }

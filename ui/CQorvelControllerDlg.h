@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "dialogs/C485SettingsDlg.h"
 #include "files/CommsSettings.h"
 #include "files/ConfigFile.h"
 #include "files/FileError.h"
@@ -49,6 +50,13 @@ struct WindowSetup {
   std::function<std::unique_ptr<CQRVSerialPort>(EventPoster)> makeLink;
   // Empty: QTimer based.
   std::unique_ptr<WindowTimers> timers;
+  // Runs the Communication Settings dialog over `owner` with `input`: its values after OK,
+  // nothing after Cancel. Empty: the real dialog, made with `commsDialog`.
+  std::function<std::optional<CommsDialogResult>(QWidget* owner, const CommsDialogInput& input)>
+      runCommsSettings;
+  // What the real Communication Settings dialog searches with and names serial ports by (its
+  // prompts are the window's). Empty members: the system's adapters, sockets and ports.
+  CommsDialogEnvironment commsDialog;
 };
 
 struct PollInputs;
@@ -387,6 +395,21 @@ class CQorvelControllerDlg : public QDialog {
   std::map<int, Lamp> m_lampState;
   std::string m_unitText;
   QString m_labelStatus, m_processingStatus;
+
+  // --- Communication Settings (WindowCommsSettings.cpp) ---
+ public:
+  void OnCommunicationSettings();
+  // The Communication Settings dialog is open: no connection attempt starts until it ends.
+  bool IsCommsSettingsOpen() const { return m_commsSettingsOpen; }
+
+ private:
+  void SetUpCommsSettings(WindowSetup& setup);
+  CommsDialogInput CommsDialogValues();
+  void AcceptCommsSettings(const CommsDialogResult& result);
+  void CancelCommsSettings();
+  std::function<std::optional<CommsDialogResult>(QWidget*, const CommsDialogInput&)>
+      m_runCommsSettings;
+  bool m_commsSettingsOpen = false;
 };
 
 }  // namespace zemra

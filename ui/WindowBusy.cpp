@@ -100,12 +100,14 @@ void CQorvelControllerDlg::ShowStatus() {
     text = m_busy.back().what;
   } else if (m_connected) {
     text = QStringLiteral("Connected to %1").arg(ConnectionTarget());
+  } else if (m_commsSettingsOpen) {
+    text = QStringLiteral("No connection attempts while Communication Settings is open");
   } else if (m_connecting) {
     text = QStringLiteral("Waiting for the thermometer at %1").arg(ConnectionTarget());
   } else {
     text = QStringLiteral(
-        "Not connecting: the attempts resume when the communication settings "
-        "are accepted");
+        "Not connecting: the attempts are stopped until the Communication Settings are "
+        "accepted");
   }
   m_statusText->setText(text);
 }

@@ -102,7 +102,9 @@ Task<> CQorvelControllerDlg::TakeSocketEvent() {
     return client ? client->TakeEvent() : -1;
   };
   const int event = co_await m_worker->Run(chain, "event", 0, takeEvent);
-  if (generation != m_linkGeneration || m_connected) co_return;
+  // Closing the link leaves the client's connection as it is until the next open replaces it:
+  // news of it after the close is about an attempt the window has dropped.
+  if (generation != m_linkGeneration || m_connected || !m_linkOpen) co_return;
   if (event == kEventConnected) {
     co_await CompleteConnection(LinkResult::kOk, chain);
   } else if (event == kEventConnectFailed) {

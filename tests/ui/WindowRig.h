@@ -14,6 +14,9 @@
 #include <string>
 
 #include "ManualTimers.h"
+#include "net/UnitDiscovery.h"
+#include "platform/Clock.h"
+#include "platform/Udp.h"
 #include "ui/CQorvelControllerDlg.h"
 #include "ui/ModuleLoading.h"
 #include "widgets/ScriptedPrompts.h"
@@ -60,6 +63,11 @@ struct WindowRig {
   ManualTimers* timers = nullptr;  // owned by the window
   bool keepStartupPrompts = false;
   std::unique_ptr<CQorvelControllerDlg> window;
+  // How the window runs Communication Settings: a script when set, else the real dialog, whose
+  // searches see the loopback adapter alone, on ports of the window tests' own.
+  std::function<std::optional<CommsDialogResult>(QWidget*, const CommsDialogInput&)>
+      runCommsSettings;
+  AddpPorts addpPorts = {2472, 64939};
 
   // Fires a running timer, then lets the window's link work run until the worker is idle and no
   // window task waits for it: what the expiry started has been applied. False when the timer
@@ -85,6 +93,11 @@ struct WindowRig {
     const std::string data = folder ? *folder : dataDir.path().toStdString() + "/";
     setup.resolveDataFolder = [data] { return data; };
     setup.makeLink = std::move(makeLink);
+    setup.runCommsSettings = runCommsSettings;
+    setup.commsDialog.makeDiscovery = [ports = addpPorts] {
+      const auto loopback = [] { return std::vector<Adapter>{{"lo", 0x7F000001, 0xFF000000}}; };
+      return std::make_unique<CUnitDiscovery>(loopback, SystemUdp(), SystemClock(), ports);
+    };
     if (!realTimers) {
       auto manual = std::make_unique<ManualTimers>();
       timers = manual.get();
