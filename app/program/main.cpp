@@ -1,5 +1,7 @@
 // zemranet: the window program.
 #include <QApplication>
+#include <QDir>
+#include <QStringList>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +13,12 @@
 #ifndef ZEMRA_MODULE_INSTALL_DIR
 #define ZEMRA_MODULE_INSTALL_DIR ""
 #endif
+#ifndef ZEMRA_MODULE_RELATIVE_DIR
+#define ZEMRA_MODULE_RELATIVE_DIR ""
+#endif
+#ifndef ZEMRA_DESKTOP_ID
+#define ZEMRA_DESKTOP_ID ""
+#endif
 #ifndef ZEMRA_VERSION
 #define ZEMRA_VERSION "0"
 #endif
@@ -19,6 +27,18 @@ namespace {
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+// Beside the program first (the build tree, a hand-copied program), then the data folder of
+// the installation the program sits in, found from the program's own folder so that a moved
+// or staged installation still finds its own module, then the folder it was installed for.
+QStringList ModuleFolders() {
+  const QString programFolder = QCoreApplication::applicationDirPath();
+  QStringList folders{programFolder};
+  const QString relative = QString::fromUtf8(ZEMRA_MODULE_RELATIVE_DIR);
+  if (!relative.isEmpty()) folders << QDir::cleanPath(programFolder + u'/' + relative);
+  folders << QString::fromUtf8(ZEMRA_MODULE_INSTALL_DIR);
+  return folders;
 }
 
 }  // namespace
@@ -36,6 +56,8 @@ int main(int argc, char** argv) {
   }
 
   QApplication application(argc, argv);  // takes Qt's own options out of argv
+  // Lets a Wayland desktop match the window with the installed .desktop file and its icon.
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(ZEMRA_DESKTOP_ID));
   const zemra::CommandLine line = zemra::ParseCommandLine(Arguments(argc, argv));
   if (!line.error.empty()) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, line.error.c_str(), program);
@@ -45,8 +67,7 @@ int main(int argc, char** argv) {
   zemra::QtPrompts prompts;
   zemra::AppOptions options;
   options.prompts = &prompts;
-  options.moduleFolders = {QCoreApplication::applicationDirPath(),
-                           QString::fromUtf8(ZEMRA_MODULE_INSTALL_DIR)};
+  options.moduleFolders = ModuleFolders();
   options.dataFolder = line.dataFolder;
   zemra::CQorvelControllerApp app(std::move(options));
   app.InitInstance();
