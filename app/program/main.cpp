@@ -1,13 +1,12 @@
 // zemranet: the window program.
 #include <QApplication>
-#include <QDir>
-#include <QStringList>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/CQorvelControllerApp.h"
 #include "app/CommandLine.h"
+#include "app/ModuleFolders.h"
 #include "widgets/QtPrompts.h"
 
 #ifndef ZEMRA_MODULE_INSTALL_DIR
@@ -27,18 +26,6 @@ namespace {
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
-}
-
-// Beside the program first (the build tree, a hand-copied program), then the data folder of
-// the installation the program sits in, found from the program's own folder so that a moved
-// or staged installation still finds its own module, then the folder it was installed for.
-QStringList ModuleFolders() {
-  const QString programFolder = QCoreApplication::applicationDirPath();
-  QStringList folders{programFolder};
-  const QString relative = QString::fromUtf8(ZEMRA_MODULE_RELATIVE_DIR);
-  if (!relative.isEmpty()) folders << QDir::cleanPath(programFolder + u'/' + relative);
-  folders << QString::fromUtf8(ZEMRA_MODULE_INSTALL_DIR);
-  return folders;
 }
 
 }  // namespace
@@ -67,7 +54,9 @@ int main(int argc, char** argv) {
   zemra::QtPrompts prompts;
   zemra::AppOptions options;
   options.prompts = &prompts;
-  options.moduleFolders = ModuleFolders();
+  options.moduleFolders = zemra::ModuleFolders(QCoreApplication::applicationDirPath(),
+                                               QString::fromUtf8(ZEMRA_MODULE_RELATIVE_DIR),
+                                               QString::fromUtf8(ZEMRA_MODULE_INSTALL_DIR));
   options.dataFolder = line.dataFolder;
   zemra::CQorvelControllerApp app(std::move(options));
   app.InitInstance();
