@@ -66,8 +66,9 @@ std::string HelpText(std::string_view program) {
       "  --version          show the version and exit\n"
       "\n"
       "The language module ZEMRAnetRes_0800.dll is looked for beside the program first, then\n"
-      "in the installed data folder. Every byte of serial traffic is logged to ZEMRAnet.log\n"
-      "in the working directory. Qt's own options (-platform, -style ...) are accepted too.\n";
+      "in ../share/zemranet from the program's folder, then in the folder it was installed\n"
+      "to. Every byte of serial traffic is logged to ZEMRAnet.log in the working directory.\n"
+      "Qt's own options (-platform, -style ...) are accepted too.\n";
   return text;
 }
 

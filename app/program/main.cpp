@@ -6,10 +6,17 @@
 
 #include "app/CQorvelControllerApp.h"
 #include "app/CommandLine.h"
+#include "app/ModuleFolders.h"
 #include "widgets/QtPrompts.h"
 
 #ifndef ZEMRA_MODULE_INSTALL_DIR
 #define ZEMRA_MODULE_INSTALL_DIR ""
+#endif
+#ifndef ZEMRA_MODULE_RELATIVE_DIR
+#define ZEMRA_MODULE_RELATIVE_DIR ""
+#endif
+#ifndef ZEMRA_DESKTOP_ID
+#define ZEMRA_DESKTOP_ID ""
 #endif
 #ifndef ZEMRA_VERSION
 #define ZEMRA_VERSION "0"
@@ -36,6 +43,8 @@ int main(int argc, char** argv) {
   }
 
   QApplication application(argc, argv);  // takes Qt's own options out of argv
+  // Lets a Wayland desktop match the window with the installed .desktop file and its icon.
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(ZEMRA_DESKTOP_ID));
   const zemra::CommandLine line = zemra::ParseCommandLine(Arguments(argc, argv));
   if (!line.error.empty()) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, line.error.c_str(), program);
@@ -45,8 +54,9 @@ int main(int argc, char** argv) {
   zemra::QtPrompts prompts;
   zemra::AppOptions options;
   options.prompts = &prompts;
-  options.moduleFolders = {QCoreApplication::applicationDirPath(),
-                           QString::fromUtf8(ZEMRA_MODULE_INSTALL_DIR)};
+  options.moduleFolders = zemra::ModuleFolders(QCoreApplication::applicationDirPath(),
+                                               QString::fromUtf8(ZEMRA_MODULE_RELATIVE_DIR),
+                                               QString::fromUtf8(ZEMRA_MODULE_INSTALL_DIR));
   options.dataFolder = line.dataFolder;
   zemra::CQorvelControllerApp app(std::move(options));
   app.InitInstance();
