@@ -14,6 +14,7 @@
 
 #include "files/CommsSettings.h"
 #include "files/FileError.h"
+#include "files/ReadingRecorder.h"
 #include "link/CQRVSerialPort.h"
 #include "ui/LanguageModule.h"
 #include "ui/LinkWorker.h"
@@ -34,6 +35,9 @@ class QToolBar;
 
 namespace zemra {
 
+class CTrendPanel;
+class TrafficDock;
+class TrafficFeed;
 class CommandRelay;
 class Prompts;
 
@@ -341,6 +345,37 @@ class CQorvelControllerDlg : public QDialog {
   std::map<int, Lamp> m_lampState;
   std::string m_unitText;
   QString m_labelStatus, m_processingStatus;
+
+  // --- Trend, recording and traffic view (WindowTrend.cpp, WindowRecording.cpp,
+  // WindowTraffic.cpp) ---
+ public:
+  CTrendPanel* Trend() const { return m_trend; }
+  TrafficDock* Traffic() const { return m_trafficDock; }
+  bool IsRecording() const;
+  QString RecordingStatusText() const;
+
+ private:
+  void BuildMonitoring();
+  void BuildMonitoringMenus();
+  bool OnMonitoringCommand(int id);
+  // After each poll that brought readings: the trend, then the recording.
+  void FeedMonitoring(const PollResult& result);
+  void FeedTrend();
+  void StartRecording();
+  void StopRecording();
+  void RecordPoll(const PollResult& result);
+  void ShowRecordingStatus(const QString& text);
+  void TakeTraffic();
+  void BuildTrafficView();
+  void ToggleTrafficView();
+  CTrendPanel* m_trend = nullptr;
+  QString m_trendSerial;
+  std::string m_trendUnit;
+  std::unique_ptr<ReadingRecorder> m_recorder;
+  QLabel* m_recordingStatus = nullptr;
+  bool m_lastLaserOn = false;
+  std::shared_ptr<TrafficFeed> m_trafficFeed;
+  TrafficDock* m_trafficDock = nullptr;
 };
 
 }  // namespace zemra
