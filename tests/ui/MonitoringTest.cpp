@@ -45,12 +45,16 @@ class Monitoring : public ::testing::Test {
  protected:
   CQorvelControllerDlg& w() { return *rig.window; }
 
-  void ConnectTo(const std::string& address) {
+  void StartSimulator(const std::string& address, long serialNumber = 10001) {
     sim::SimulatorOptions options;
     options.tcpAddresses = {address};
+    options.thermometer.serialNumber = serialNumber;
     simulator = std::make_unique<sim::Simulator>(std::move(options));
     std::string error;
     ASSERT_TRUE(simulator->Start(&error)) << error;
+  }
+  void ConnectTo(const std::string& address) {
+    StartSimulator(address);
     WriteAll(rig.SettingsPath(), QByteArray("[Communication Settings]\nSerialAddress 0\n"
                                             "UseTcpMode 1\nIpAddress ") +
                                      address.c_str() + "\n[end]\n");
@@ -208,6 +212,30 @@ TEST_F(Monitoring, theTrendFollowsTheUnitsAndPausesOnItsButton) {
   EXPECT_FALSE(trend.isVisible());
   Press("Ctrl+Shift+T");
   EXPECT_TRUE(trend.isVisible());
+}
+
+TEST_F(Monitoring, theTrendStartsAfreshForAnotherThermometerAndGoesOnForTheSameOne) {
+  const std::string address = "127.0.25.5";
+  ConnectTo(address);
+  Poll();
+  const TrendStore& trend = w().Trend()->Store();
+  ASSERT_GE(trend.Size(), 2u);
+  // The unit goes and comes back, found again by the next attempt.
+  const auto reconnect = [&](long serialNumber) {
+    simulator->Stop();
+    ASSERT_TRUE(rig.Fire(timer::kPoll));
+    ASSERT_FALSE(w().IsConnected());
+    StartSimulator(address, serialNumber);
+    ASSERT_TRUE(rig.Fire(timer::kConnect));
+    ASSERT_TRUE(SpinUntil([&] { return w().IsConnected() && w().IsLinkIdle(); }));
+  };
+  const std::size_t before = trend.Size();
+  reconnect(10001);
+  EXPECT_EQ(trend.Size(), before + 1);  // the poll on connecting joins the same trend
+  reconnect(4711);
+  EXPECT_EQ(trend.Size(), 1u);  // another thermometer: only its own poll
+  Poll();
+  EXPECT_EQ(trend.Size(), 2u);
 }
 
 }  // namespace
