@@ -368,6 +368,7 @@ class CQorvelControllerDlg : public QDialog {
   void TakeTraffic();
   void BuildTrafficView();
   void ToggleTrafficView();
+  void FitToPanels();
   CTrendPanel* m_trend = nullptr;
   QString m_trendSerial;
   std::string m_trendUnit;

@@ -47,11 +47,11 @@ TrafficDock::TrafficDock(QWidget* parent) : QDockWidget(QStringLiteral("Traffic"
   m_filter->setObjectName(QStringLiteral("trafficFilter"));
   m_filter->setPlaceholderText(QStringLiteral("Filter (any column)"));
   m_filter->setClearButtonEnabled(true);
-  m_pause = new QPushButton(QStringLiteral("&Pause"), body);
+  m_pause = new QPushButton(QStringLiteral("P&ause"), body);
   m_pause->setObjectName(QStringLiteral("trafficPause"));
   m_pause->setCheckable(true);
   m_pause->setAutoDefault(false);
-  auto* copy = new QPushButton(QStringLiteral("&Copy"), body);
+  auto* copy = new QPushButton(QStringLiteral("C&opy"), body);
   copy->setObjectName(QStringLiteral("trafficCopy"));
   copy->setAutoDefault(false);
   auto* clear = new QPushButton(QStringLiteral("C&lear"), body);
@@ -90,7 +90,7 @@ TrafficDock::TrafficDock(QWidget* parent) : QDockWidget(QStringLiteral("Traffic"
   connect(m_filter, &QLineEdit::textChanged, m_filtered,
           &QSortFilterProxyModel::setFilterFixedString);
   connect(m_pause, &QPushButton::toggled, this, [this](bool paused) {
-    m_pause->setText(paused ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
+    m_pause->setText(paused ? QStringLiteral("Res&ume") : QStringLiteral("P&ause"));
     ShowCounts();
   });
   connect(copy, &QPushButton::clicked, this, &TrafficDock::CopyToClipboard);

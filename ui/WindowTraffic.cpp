@@ -22,6 +22,7 @@ void CQorvelControllerDlg::BuildTrafficView() {
   layout()->addWidget(m_trafficDock);
   connect(m_trafficDock, &TrafficDock::Closed, this, [this] {
     if (QAction* action = m_commandActions[cmd::kViewTraffic]) action->setChecked(false);
+    FitToPanels();
   });
 }
 
@@ -30,6 +31,7 @@ void CQorvelControllerDlg::ToggleTrafficView() {
   m_trafficDock->setVisible(!m_trafficDock->isVisible());
   if (QAction* action = m_commandActions[cmd::kViewTraffic])
     action->setChecked(m_trafficDock->isVisible());
+  FitToPanels();
 }
 
 }  // namespace zemra

@@ -73,6 +73,7 @@ bool CQorvelControllerDlg::OnMonitoringCommand(int id) {
       m_trend->setVisible(!m_trend->isVisible());
       if (QAction* action = m_commandActions[cmd::kViewTrend])
         action->setChecked(m_trend->isVisible());
+      FitToPanels();
       return true;
     case cmd::kViewTraffic:
       ToggleTrafficView();
@@ -86,6 +87,14 @@ bool CQorvelControllerDlg::OnMonitoringCommand(int id) {
     default:
       return false;
   }
+}
+
+void CQorvelControllerDlg::FitToPanels() {
+  // The window takes the height of what it shows, as a dialog does, unless the user made it
+  // fill the screen.
+  if (isMaximized() || isFullScreen()) return;
+  layout()->activate();
+  resize(width(), sizeHint().height());
 }
 
 void CQorvelControllerDlg::FeedMonitoring(const PollResult& result) {

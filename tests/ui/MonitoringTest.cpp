@@ -208,10 +208,14 @@ TEST_F(Monitoring, theTrendFollowsTheUnitsAndPausesOnItsButton) {
   EXPECT_EQ(trend.View().Inputs().samples.size(), trend.Store().Size());
 
   // The View menu's shortcut hides the trend and shows it again.
+  const int height = w().height();
   Press("Ctrl+Shift+T");
   EXPECT_FALSE(trend.isVisible());
+  EXPECT_LT(w().height(), height - trend.height() / 2);  // no empty room where it was
+  EXPECT_TRUE(w().grab().save(QStringLiteral(ZEMRA_TEST_OUTPUT "/trend-hidden.png")));
   Press("Ctrl+Shift+T");
   EXPECT_TRUE(trend.isVisible());
+  EXPECT_GE(w().height(), height);
 }
 
 TEST_F(Monitoring, theTrendStartsAfreshForAnotherThermometerAndGoesOnForTheSameOne) {
