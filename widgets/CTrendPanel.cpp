@@ -1,6 +1,7 @@
 #include "widgets/CTrendPanel.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -97,7 +98,8 @@ void CTrendPanel::Refresh() {
   } else if (!m_store.Empty()) {
     inputs.endMsecs = m_store.Newest().msecs;
   } else {
-    inputs.endMsecs = m_view->Inputs().endMsecs;
+    // Nothing kept yet: the empty chart ends now, so its time marks read as today's.
+    inputs.endMsecs = QDateTime::currentMSecsSinceEpoch();
   }
   inputs.samples = m_store.Since(inputs.endMsecs - inputs.spanMsecs);
   inputs.low = m_scale.low;
