@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
+#include "files/ReadingCsv.h"
 #include "link/Information.h"
 
 namespace zemra::cli {
@@ -30,27 +31,21 @@ struct Reading {
 
 enum class Format { kText, kCsv, kJson };
 
-std::string Hex(std::uint32_t flags) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%04x", static_cast<unsigned>(flags));
-  return text;
-}
-
 void PrintReading(const Reading& r, Format format, std::ostream& out) {
   const bool over = (r.flags & kOverRangeFlag) != 0;
   const bool under = (r.flags & kUnderRangeFlag) != 0;
   const std::string time = LocalTimeStamp(r.when);
   switch (format) {
     case Format::kCsv:
-      out << time << ',' << FormatNumber(r.temperature) << ',' << r.internalTemperature << ','
-          << Hex(r.flags) << ',' << over << ',' << under << ',' << r.laser << '\n';
+      // The window's recording writes the same rows.
+      out << ReadingCsvRow({r.when, r.temperature, r.internalTemperature, r.flags, r.laser});
       break;
     case Format::kJson:
       out << JsonObject()
                  .Text("time", time)
                  .Number("temperature", r.temperature)
                  .Integer("internalTemperature", r.internalTemperature)
-                 .Text("flags", Hex(r.flags))
+                 .Text("flags", FlagsHex(r.flags))
                  .Bool("overRange", over)
                  .Bool("underRange", under)
                  .Bool("laser", r.laser)
@@ -62,8 +57,8 @@ void PrintReading(const Reading& r, Format format, std::ostream& out) {
       char line[160];
       std::snprintf(line, sizeof line, "%s  %9.1f %s  internal %4d %s  flags %s%s%s%s",
                     time.c_str(), r.temperature, unit, r.internalTemperature, unit,
-                    Hex(r.flags).c_str(), over ? "  over-range" : "", under ? "  under-range" : "",
-                    r.laser ? "  laser on" : "");
+                    FlagsHex(r.flags).c_str(), over ? "  over-range" : "",
+                    under ? "  under-range" : "", r.laser ? "  laser on" : "");
       out << line << '\n';
       break;
     }
@@ -118,15 +113,12 @@ class Poller {
   bool fahrenheit_ = false;
 };
 
-const char kCsvHeader[] =
-    "time,temperature,internal_temperature,flags,over_range,under_range,laser\n";
-
 }  // namespace
 
 int RunMonitor(const Invocation& inv, Session& session, CommandIo& io) {
   if (const int opened = session.Open(io); opened != kExitOk) return opened;
   const Format format = inv.csv ? Format::kCsv : inv.json ? Format::kJson : Format::kText;
-  if (format == Format::kCsv) io.out << kCsvHeader << std::flush;
+  if (format == Format::kCsv) io.out << ReadingCsvHeader() << std::flush;
   Poller poller(session.Link());
   Reading reading;
   int worst = kExitOk;

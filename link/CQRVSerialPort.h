@@ -55,6 +55,8 @@ class CQRVSerialPort : public SerialPort {
   // While set, a stop request does not refuse exchanges: what must not be cut in two (the
   // memory store after a whole configuration was sent) runs to its end.
   void SetStopIgnored(bool ignored) { m_stopIgnored = ignored; }
+  // Told of every transfer over either line, on the thread that runs the exchanges (null: none).
+  void SetTrafficObserver(TrafficObserver* observer);
 
   bool IsBusy() const { return m_busy; }
   bool IsEthernet() const { return m_transport == m_ethernetTransport.get(); }
@@ -159,6 +161,7 @@ class CQRVSerialPort : public SerialPort {
   bool m_busy = false;
   LinkObserver* m_observer = nullptr;
   bool m_stopIgnored = false;
+  TrafficObserver* m_trafficObserver = nullptr;
 };
 
 }  // namespace zemra

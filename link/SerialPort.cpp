@@ -125,6 +125,8 @@ int SerialPort::ReadBytes(std::uint8_t* buffer, int count) {
   // A failed read is not reported: the caller sees no bytes and the link probes the unit.
   if (!handleValid_ || !backend_->Read(buffer, static_cast<std::size_t>(count), got)) got = 0;
   log_.LogTransfer(TransferKind::Read, static_cast<int>(got), buffer, got);
+  TellTransfer(traffic_, TransferKind::Read, TrafficLine::kSerial, static_cast<int>(got), buffer,
+               got);
   return static_cast<int>(got);
 }
 
@@ -137,6 +139,8 @@ int SerialPort::WriteBytes(const std::uint8_t* bytes, int count) {
   // The whole block is logged even when the line took less, so a failed frame stays visible.
   log_.LogTransfer(TransferKind::Wrote, static_cast<int>(written), bytes,
                    static_cast<std::size_t>(count));
+  TellTransfer(traffic_, TransferKind::Wrote, TrafficLine::kSerial, static_cast<int>(written),
+               bytes, static_cast<std::size_t>(count));
   if (!ok) {
     m_lastErrorMessage = kMsgWrite;
     RecordSystemError();

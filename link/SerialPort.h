@@ -5,6 +5,7 @@
 #include <string>
 
 #include "link/TrafficLog.h"
+#include "link/TrafficObserver.h"
 #include "platform/SerialBackend.h"
 
 namespace zemra {
@@ -34,6 +35,9 @@ class SerialPort {
   int SetPortState();
   int SetPortTimeouts();
   void RecordSystemError();
+
+  // Told of every transfer the traffic log is told of, with the same count and bytes.
+  void SetTrafficObserver(TrafficObserver* observer) { traffic_ = observer; }
 
   bool IsOpen() const { return m_open; }
   int LastErrorMessage() const { return m_lastErrorMessage; }
@@ -68,6 +72,7 @@ class SerialPort {
   std::unique_ptr<SerialBackend> backend_;
   std::shared_ptr<PortResolver> resolver_;
   TrafficLog log_;
+  TrafficObserver* traffic_ = nullptr;
   bool handleValid_ = false;
 };
 

@@ -74,6 +74,7 @@ LinkResult CQRVSerialPort::OpenEthernet(bool wasEthernet) {
   if (!m_client) {
     m_client = std::make_unique<CLWSocket>(m_poster, kSocketEventCommand, m_clock);
     m_ethernetTransport = std::make_unique<EthernetTransport>(*m_client);
+    m_ethernetTransport->SetTrafficObserver(m_trafficObserver);
   } else {
     m_client->Close();
   }
@@ -106,6 +107,12 @@ LinkResult CQRVSerialPort::Close() {
   const bool closed = m_transport->Close();
   m_open = false;
   return closed ? LinkResult::kOk : LinkResult::kIoFailed;
+}
+
+void CQRVSerialPort::SetTrafficObserver(TrafficObserver* observer) {
+  m_trafficObserver = observer;
+  SerialPort::SetTrafficObserver(observer);
+  if (m_ethernetTransport) m_ethernetTransport->SetTrafficObserver(observer);
 }
 
 void CQRVSerialPort::PrepareExchange() {

@@ -35,15 +35,30 @@ bool SerialTransport::Close() {
 
 bool EthernetTransport::Send(const Frame& frame) {
   client_.Send(frame.data(), static_cast<int>(frame.size()));
+  TellTransfer(traffic_, TransferKind::Wrote, TrafficLine::kEthernet,
+               static_cast<int>(frame.size()), frame.data(), frame.size());
   return true;
 }
 
+void EthernetTransport::TellReceived(int count, const std::uint8_t* buffer, int bufferSize) {
+  if (!traffic_) return;
+  // 0: bytes may have come without the ETX that ends a reply; they are what the buffer holds.
+  std::size_t held = count > 0 ? static_cast<std::size_t>(count) : 0;
+  if (count == 0)
+    while (held < static_cast<std::size_t>(bufferSize) && buffer[held] != 0) ++held;
+  TellTransfer(traffic_, TransferKind::Read, TrafficLine::kEthernet, static_cast<int>(held), buffer,
+               held);
+}
+
 int EthernetTransport::Receive(std::uint8_t* buffer, int maxLength) {
-  return client_.ReceiveReply(buffer, maxLength);
+  const int count = client_.ReceiveReply(buffer, maxLength);
+  TellReceived(count, buffer, maxLength);
+  return count;
 }
 
 bool EthernetTransport::ReceiveProbeAnswer(std::uint8_t* buffer) {
   const int count = client_.ReceiveReply(buffer, kReplyBufferSize);
+  TellReceived(count, buffer, kReplyBufferSize);
   if (count > 0) return ProbeAnswered(buffer, std::min(count, kReplyBufferSize));
   // 0 means bytes came but no ETX ended them; they still count. The buffer was zero-filled,
   // so whatever it holds was received.

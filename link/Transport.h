@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "link/Frames.h"
+#include "link/TrafficObserver.h"
 
 namespace zemra {
 
@@ -60,7 +61,8 @@ class SerialTransport final : public LinkTransport {
 };
 
 // Over TCP through the Ethernet client. The client reports its own failures through the reply
-// that does not come, so a send never fails here; its traffic is not logged.
+// that does not come, so a send never fails here; its traffic is not logged, but an observer is
+// told of it.
 class EthernetTransport final : public LinkTransport {
  public:
   explicit EthernetTransport(CLWSocket& client) : client_(client) {}
@@ -71,9 +73,13 @@ class EthernetTransport final : public LinkTransport {
   // The TCP connection stays up until the next Open replaces it.
   bool Close() override { return true; }
   const TransportTimings& Timings() const override { return kEthernetTimings; }
+  void SetTrafficObserver(TrafficObserver* observer) { traffic_ = observer; }
 
  private:
+  void TellReceived(int count, const std::uint8_t* buffer, int bufferSize);
+
   CLWSocket& client_;
+  TrafficObserver* traffic_ = nullptr;
 };
 
 }  // namespace zemra

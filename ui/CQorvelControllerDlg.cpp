@@ -10,6 +10,7 @@
 #include "res/ProgramResources.h"
 #include "ui/CQorvelControllerDlg.h"
 #include "ui/CommandRelay.h"
+#include "ui/TrafficFeed.h"
 #include "widgets/FormLoader.h"
 #include "widgets/Prompts.h"
 
@@ -21,10 +22,13 @@ CQorvelControllerDlg::CQorvelControllerDlg(WindowSetup setup)
       m_relay(std::make_shared<CommandRelay>(this, [this](int id) { OnCommand(id); })),
       m_timers(setup.timers ? std::move(setup.timers) : MakeQtWindowTimers(this)) {
   m_relay->SetAfterEach([this] { AfterEvent(); });
-  m_worker = std::make_unique<LinkWorker>(
+  std::unique_ptr<CQRVSerialPort> link =
       setup.makeLink ? setup.makeLink(m_relay->MakePoster())
-                     : std::make_unique<CQRVSerialPort>(m_relay->MakePoster()),
-      m_relay);
+                     : std::make_unique<CQRVSerialPort>(m_relay->MakePoster());
+  // The traffic view is told of every transfer, on the worker's thread.
+  m_trafficFeed = std::make_shared<TrafficFeed>(m_relay, [this] { TakeTraffic(); });
+  link->SetTrafficObserver(m_trafficFeed.get());
+  m_worker = std::make_unique<LinkWorker>(std::move(link), m_relay);
   m_worker->SetProgressSink([this](const JobProgress& progress) { ShowProgress(progress); });
   m_languageCode = kLanguageCode;
   LoadTemplate(setup.openModule);
@@ -106,6 +110,7 @@ int CQorvelControllerDlg::DoModal() {
 bool CQorvelControllerDlg::OnInitDialog() {
   setWindowIcon(m_appIcon);
   BuildFurniture();
+  BuildMonitoring();
   // The disconnected look of the live display (SetConnectedView) joins with that display.
   BuildStatusLine();
   m_tasks.Start(SetConnectedView(false));
@@ -168,6 +173,11 @@ void CQorvelControllerDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CQorvelControllerDlg::OnCommand(int id) {
+  // The trend, recording and traffic commands.
+  if (OnMonitoringCommand(id)) {
+    AfterEvent();
+    return;
+  }
   switch (id) {
     case cmd::kSocketEvent:
       OnSocketEvent();

@@ -16,6 +16,7 @@
 #include "files/CommsSettings.h"
 #include "files/ConfigFile.h"
 #include "files/FileError.h"
+#include "files/ReadingRecorder.h"
 #include "link/CQRVSerialPort.h"
 #include "ui/LanguageModule.h"
 #include "ui/LinkWorker.h"
@@ -36,6 +37,9 @@ class QToolBar;
 
 namespace zemra {
 
+class CTrendPanel;
+class TrafficDock;
+class TrafficFeed;
 class CommandRelay;
 class Prompts;
 
@@ -410,6 +414,38 @@ class CQorvelControllerDlg : public QDialog {
   std::function<std::optional<CommsDialogResult>(QWidget*, const CommsDialogInput&)>
       m_runCommsSettings;
   bool m_commsSettingsOpen = false;
+
+  // --- Trend, recording and traffic view (WindowTrend.cpp, WindowRecording.cpp,
+  // WindowTraffic.cpp) ---
+ public:
+  CTrendPanel* Trend() const { return m_trend; }
+  TrafficDock* Traffic() const { return m_trafficDock; }
+  bool IsRecording() const;
+  QString RecordingStatusText() const;
+
+ private:
+  void BuildMonitoring();
+  void BuildMonitoringMenus();
+  bool OnMonitoringCommand(int id);
+  // After each poll that brought readings: the trend, then the recording.
+  void FeedMonitoring(const PollResult& result);
+  void FeedTrend();
+  void StartRecording();
+  void StopRecording();
+  void RecordPoll(const PollResult& result);
+  void ShowRecordingStatus(const QString& text);
+  void TakeTraffic();
+  void BuildTrafficView();
+  void ToggleTrafficView();
+  void FitToPanels();
+  CTrendPanel* m_trend = nullptr;
+  QString m_trendSerial;
+  std::string m_trendUnit;
+  std::unique_ptr<ReadingRecorder> m_recorder;
+  QLabel* m_recordingStatus = nullptr;
+  bool m_lastLaserOn = false;
+  std::shared_ptr<TrafficFeed> m_trafficFeed;
+  TrafficDock* m_trafficDock = nullptr;
 };
 
 }  // namespace zemra

@@ -70,6 +70,7 @@ Task<> CQorvelControllerDlg::PollThermometer(Chain chain) {
     if (QWidget* button = Control(ctl::kLaserButton)) button->setEnabled(!result.laserOn);
   }
   UpdateLamps(result.secondInternalRead, result.secondInternal, result.laserRead, result.laserOn);
+  FeedMonitoring(result);
   StartPollTimer(m_pollPeriod);
 }
 

@@ -130,6 +130,13 @@ inline constexpr int kLaserOn = ctl::kLaserButton;
 inline constexpr int kNew = 57600;
 inline constexpr int kOpen = 57601;
 inline constexpr int kSave = 57603;
+
+// The trend, the recording of polls and the traffic view: commands of the program's own, in a
+// range of their own.
+inline constexpr int kViewTrend = 32790;
+inline constexpr int kViewTraffic = 32791;
+inline constexpr int kStartRecording = 32792;
+inline constexpr int kStopRecording = 32793;
 }  // namespace cmd
 
 namespace timer {
