@@ -19,9 +19,8 @@ if [[ -e $install/bin/ZEMRAnetRes_0800.dll ]]; then
   exit 1
 fi
 
-printf '%s\r\n' "[start]" "[Communication Settings]" "SerialAddress 0" "SerialBaudRate 3" \
-  "SerialPort 1" "SerialUnitAddress 1" "UseTcpMode 1" "IpAddress $address" "IpPort 2101" \
-  "[end]" "" >"$work/data/CommsSettings.cfg"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/data-folder.sh"
+data_folder "$work/data" "$address"
 
 pids=()
 stop_all() {

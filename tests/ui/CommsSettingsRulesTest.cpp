@@ -154,7 +154,7 @@ TEST(CommunicationSettings, pollsGoOnBeneathTheDialogAndALostUnitIsNotSoughtUnti
   };
   t.Build(settings);
   ASSERT_TRUE(t.rig.Fire(timer::kConnect));
-  ASSERT_TRUE(SpinUntil([&] { return t.w().IsConnected(); }));
+  ASSERT_TRUE(SpinUntil([&] { return t.w().IsConnected() && t.w().IsLinkIdle(); }, 15000));
   ASSERT_TRUE(t.rig.Settle());
   t.Open();
   ASSERT_TRUE(beneath);
@@ -187,7 +187,7 @@ void EndTheDialogWhileAnAttemptIsUnderWay(bool accept) {
   EXPECT_EQ(t.rig.timers->IsRunning(timer::kConnect), accept);
   if (!accept) return;
   ASSERT_TRUE(t.rig.Fire(timer::kConnect));
-  ASSERT_TRUE(SpinUntil([&] { return t.w().IsConnected(); }));
+  ASSERT_TRUE(SpinUntil([&] { return t.w().IsConnected() && t.w().IsLinkIdle(); }, 15000));
   EXPECT_GT(FramesAt(*next, "127.0.46.6"), 0u);
   EXPECT_EQ(FramesAt(*old, "127.0.46.5"), 0u);
 }

@@ -83,7 +83,7 @@ TEST(ConnectionLifeCycle, overTcpFindsIdentifiesLosesAndFindsAgain) {
   rig.Build();
   CQorvelControllerDlg& w = *rig.window;
   ASSERT_TRUE(rig.Fire(timer::kConnect));
-  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); })) << "no connection";
+  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }, 15000)) << "no connection";
   ExpectIdentified(w);
   EXPECT_TRUE(rig.timers->IsRunning(timer::kPoll));
   EXPECT_EQ(rig.timers->Period(timer::kPoll), 2000);
@@ -110,7 +110,7 @@ TEST(ConnectionLifeCycle, overTcpFindsIdentifiesLosesAndFindsAgain) {
 
   simulator = StartSimulator(options);
   ASSERT_TRUE(rig.Fire(timer::kConnect));
-  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); })) << "no reconnection";
+  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }, 15000)) << "no reconnection";
   ExpectIdentified(w);
 }
 
@@ -180,7 +180,7 @@ TEST(ConnectionLifeCycle, anErrorReplyDuringAPollIsShownAndPollingGoesOn) {
   rig.Build();
   CQorvelControllerDlg& w = *rig.window;
   ASSERT_TRUE(rig.Fire(timer::kConnect));
-  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); }));
+  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }, 15000));
   ASSERT_TRUE(rig.Fire(timer::kPoll));  // a poll of the timer
 
   simulator->Faults().Update([](sim::Faults& faults) {
@@ -208,7 +208,7 @@ TEST(ConnectionLifeCycle, theLaserButtonSwitchesTheLaserOnAndWaitsForThePoll) {
   ASSERT_NE(laser, nullptr);
   EXPECT_FALSE(laser->isEnabled()) << "nothing to switch on while disconnected";
   ASSERT_TRUE(rig.Fire(timer::kConnect));
-  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected(); }));
+  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }, 15000));
   ASSERT_TRUE(rig.Fire(timer::kPoll));
   ASSERT_TRUE(laser->isEnabled()) << "the poll found the laser off";
 

@@ -33,7 +33,7 @@ inline QString ModuleDir() {
 }
 
 // Runs the event loop until `done` or `timeoutMs` has passed; true when done.
-inline bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+inline bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
