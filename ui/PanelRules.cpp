@@ -84,6 +84,8 @@ void CQorvelControllerDlg::ApplyThermometerKind(int kind) {
   if (kind != kTypeSingleWavelength && kind != kTypeRatio && kind != kTypeNeither) return;
   const bool ratio = kind == kTypeRatio;
   SetText(ctl::kEmissivityCaption, ModuleString(ratio ? kStringNonGreyRatio : kStringEmissivity));
+  // A kind without an emissivity shows no caption for the field it does not have.
+  if (QWidget* caption = Control(ctl::kEmissivityCaption)) caption->setVisible(kind != kTypeNeither);
   for (int id : kEmissivityOnlyControls)
     if (QWidget* control = Control(id)) control->setVisible(kind != kTypeNeither);
   if (kind == kTypeSingleWavelength) SetSpinRange(ctl::kEmissivitySpin, 0.1, 1.0, 0.001);

@@ -275,13 +275,71 @@ TEST_F(ReadWrite, aUnitLostDuringTheConnectionsReadLeavesRecallZcfAsItWas) {
   EXPECT_EQ(rig.prompts.shown()[0].caption, w().ModuleString(1));
 }
 
-TEST_F(ReadWrite, screenshotsOfTheConnectedPanelForEachKindOfUnit) {
-  BuildForEthernet("127.0.26.8");
+// A save while connected asks the unit for its information first; when it does not give it,
+// nothing is written and the user is told so.
+TEST_F(ReadWrite, aSaveWhoseUnitInformationCannotBeReadSaysSoAndWritesNothing) {
+  BuildForEthernet("127.0.26.9");
   Connect();
-  w().grab().save(QStringLiteral(ZEMRA_TEST_OUTPUT "/window-read-single.png"));
-  for (int id : {ctl::kEmissivityEdit, ctl::kDelayOffEdit, ctl::kCalibrationEdit})
-    EXPECT_FALSE(Edit(id)->text().isEmpty()) << id;
+  WriteAll(rig.DataPath("Config.zcf"), "old");
+  simulator->Faults().Update([](sim::Faults& faults) {
+    faults.rules.push_back({sim::ReplyFault::ErrorReply, "IFO", "*?"});
+  });
+  Press(QKeySequence(Qt::CTRL | Qt::Key_S));
+  ASSERT_EQ(rig.prompts.shown().size(), 1u);
+  EXPECT_EQ(rig.prompts.shown()[0].caption, w().ModuleString(50));
+  EXPECT_EQ(rig.prompts.shown()[0].text,
+            rig.DataPath("Config.zcf") +
+                " was not saved: the thermometer's information could not be read.");
+  EXPECT_EQ(ReadAll(rig.DataPath("Config.zcf")), "old");
 }
+
+// What zemractl reads from a unit opens in a window that has never met it.
+TEST_F(ReadWrite, aFileZemractlReadFromAUnitOpensInTheWindow) {
+  sim::ThermometerConfig unit;
+  unit.kind = sim::ThermometerKind::Ratio;
+  BuildForEthernet("127.0.26.10", unit);
+  simulator->Model().Set("TFN", "2");
+  simulator->Model().Set("PON", "23");
+  const std::string file = scratch.path().toStdString() + "/from-unit.zcf";
+  Zemractl({"read-config", file});
+  rig.prompts.AnswerPath(QString::fromStdString(file));
+  Press(QKeySequence(Qt::CTRL | Qt::Key_O));
+  EXPECT_EQ(rig.prompts.shown().size(), 1u);
+  EXPECT_EQ(Edit(ctl::kLabelEdit)->text(), "FURNACE 3");
+  EXPECT_EQ(Edit(ctl::kEmissivityEdit)->text(), "1.000");
+  EXPECT_EQ(Edit(ctl::kDelayOnEdit)->text(), "2.3");
+  const std::string text = ReadAll(QString::fromStdString(file)).toStdString();
+  const std::size_t a1l = text.find("A1L ");
+  ASSERT_NE(a1l, std::string::npos);
+  EXPECT_EQ(Edit(ctl::kAlarm1LevelEdit)->text().toStdString(),
+            text.substr(a1l + 4, text.find('\r', a1l) - a1l - 4));
+  EXPECT_TRUE(w().Control<QAbstractButton>(ctl::kProcessingPeakPickerButton)->isChecked());
+  EXPECT_FALSE(w().IsConnected());
+}
+
+// The panel as each kind of unit leaves it after the connection's read: every field filled, the
+// emissivity controls only where the kind has them.
+class ReadWriteKinds : public ReadWrite,
+                       public ::testing::WithParamInterface<std::pair<sim::ThermometerKind, const char*>> {};
+
+TEST_P(ReadWriteKinds, theConnectedPanelReadsWellForEachKindOfUnit) {
+  const auto [kind, name] = GetParam();
+  sim::ThermometerConfig unit;
+  unit.kind = kind;
+  BuildForEthernet(std::string("127.0.27.") + std::to_string(static_cast<int>(kind) + 1), unit);
+  Connect();
+  w().grab().save(QStringLiteral(ZEMRA_TEST_OUTPUT "/window-read-%1.png").arg(name));
+  for (int id : {ctl::kDelayOffEdit, ctl::kCalibrationEdit, ctl::kAlarm1LevelEdit})
+    EXPECT_FALSE(Edit(id)->text().isEmpty()) << id;
+  for (int id : {ctl::kEmissivitySpin, ctl::kEmissivityCaption})
+    EXPECT_EQ(w().Control(id)->isVisible(), kind != sim::ThermometerKind::Neither) << id;
+  EXPECT_TRUE(rig.prompts.shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReadWriteKinds,
+                         ::testing::Values(std::pair{sim::ThermometerKind::Single, "single"},
+                                           std::pair{sim::ThermometerKind::Ratio, "ratio"},
+                                           std::pair{sim::ThermometerKind::Neither, "neither"}));
 
 }  // namespace
 }  // namespace zemra
