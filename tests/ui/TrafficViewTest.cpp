@@ -69,13 +69,11 @@ TEST(TrafficView, listsEveryEntryOfTheTrafficLogOfAWholeConfigurationReadOverASe
            "[Communication Settings]\nSerialAddress 1\nSerialBaudRate 3\n"
            "SerialPort 1\nUseTcpMode 0\n[end]\n");
   const QString log = scratch.filePath(QStringLiteral("ZEMRAnet.log"));
-  CQRVSerialPort* link = nullptr;
   rig.Build([&](EventPoster poster) {
-    auto made = std::make_unique<CQRVSerialPort>(
-        std::move(poster), SystemClock(), MakeTermiosBackend(),
-        std::make_shared<PtyResolver>(device), TrafficLog(log.toStdString()));
-    link = made.get();
-    return made;
+    return std::make_unique<CQRVSerialPort>(std::move(poster), SystemClock(),
+                                            MakeTermiosBackend(),
+                                            std::make_shared<PtyResolver>(device),
+                                            TrafficLog(log.toStdString()));
   });
   CQorvelControllerDlg& w = *rig.window;
   ASSERT_TRUE(rig.Fire(timer::kConnect));
@@ -83,12 +81,10 @@ TEST(TrafficView, listsEveryEntryOfTheTrafficLogOfAWholeConfigurationReadOverASe
   Press(w, "Ctrl+Shift+L");
   ASSERT_TRUE(w.Traffic()->isVisible());
 
-  // The whole configuration, read while the window's link work is idle; the window has not yet
-  // a command of its own for it.
-  ASSERT_TRUE(w.IsLinkIdle());
-  Configuration config;
-  Thermometer thermometer;
-  ASSERT_EQ(link->ReadConfiguration(config, thermometer), LinkResult::kOk);
+  // The whole configuration, read again by the Read command.
+  Press(w, "F5");
+  ASSERT_TRUE(rig.Settle());
+  EXPECT_TRUE(rig.prompts.shown().empty());
   ASSERT_TRUE(rig.Fire(timer::kPoll));
 
   const QStringList entries =
