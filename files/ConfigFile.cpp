@@ -100,7 +100,8 @@ void NoteUnitLine(std::string_view line, std::optional<ConnectedUnit>& unit,
   if (key == "EMS") emissivityKind = 0;
   if (key == "NGR") emissivityKind = 1;
   if (key != "IRT") return;
-  const std::optional<std::int32_t> n = ScanInt(line.size() > 4 ? line.substr(4) : std::string_view{});
+  const std::optional<std::int32_t> n =
+      ScanInt(line.size() > 4 ? line.substr(4) : std::string_view{});
   if (!n) return;
   if (!unit) unit.emplace();
   unit->typeNumber = *n;

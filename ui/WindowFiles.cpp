@@ -75,7 +75,8 @@ void CQorvelControllerDlg::ApplyFileValues(const ConfigValues& v) {
   // the choices go into the members, shown when the panel next shows its members.
   if (v.label) m_members.label = *v.label;
   if (v.units) m_members.units = *v.units;
-  if (v.emissivity) SetSpinValue(ctl::kEmissivitySpin, ScaleFromFile(*v.emissivity, kEmissivityScale));
+  if (v.emissivity)
+    SetSpinValue(ctl::kEmissivitySpin, ScaleFromFile(*v.emissivity, kEmissivityScale));
   if (v.timeFunction) m_members.timeFunction.tfn = *v.timeFunction;
   if (v.averagingIndex)
     if (auto* list = Control<CListSpinCtrl>(ctl::kAveragingSpin)) list->SetIndex(*v.averagingIndex);
@@ -209,7 +210,8 @@ Task<> CQorvelControllerDlg::OnFileSave() {
 }
 
 Task<> CQorvelControllerDlg::OnFileSaveAs() {
-  const QString proposed = QFile::decodeName(QByteArray::fromStdString(FileNameOf(m_configFilePath)));
+  const QString proposed =
+      QFile::decodeName(QByteArray::fromStdString(FileNameOf(m_configFilePath)));
   const QString chosen =
       m_prompts.SaveFileName(this, PlainCommandText(cmd::kSaveAs), proposed, kConfigFilter);
   if (chosen.isEmpty()) co_return;

@@ -45,7 +45,8 @@ struct ConfigurationWrite {
 int WriteExchanges(const Configuration& values, int typeClass) {
   int count = 1 + 2 + 2 + 4 + 1 + 1 + 1 + 1;  // IFO 1, IRU, ANC, TFN twice, OMX/OMN twice,
                                               // OPT, LBL, ANC, UAP
-  if (typeClass == kTypeRatio || (typeClass == kTypeSingleWavelength && values.emissivityControl == 0))
+  if (typeClass == kTypeRatio ||
+      (typeClass == kTypeSingleWavelength && values.emissivityControl == 0))
     ++count;
   if (values.timeFunction.tfn == 1) count += 1;
   if (values.timeFunction.tfn == 2) count += 5;
@@ -66,8 +67,8 @@ void CQorvelControllerDlg::SetPanelReadOnly(bool readOnly) {
                  ctl::kOutputGroup, ctl::kCalibrationEdit, ctl::kUnitAddressEdit}) {
     QWidget* control = Control(id);
     if (!control) continue;
-    QWidget* group = id == ctl::kLabelEdit || id == ctl::kCalibrationEdit ? control->parentWidget()
-                                                                           : control;
+    QWidget* group =
+        id == ctl::kLabelEdit || id == ctl::kCalibrationEdit ? control->parentWidget() : control;
     if (group) group->setEnabled(!readOnly);
   }
 }
@@ -234,7 +235,8 @@ Configuration CQorvelControllerDlg::CollectConfiguration() const {
     timeFunction.ppt = Truncated(SpinValue(ctl::kThresholdSpin));
     timeFunction.ppm = m_members.timeFunction.ppm;
   } else if (timeFunction.tfn == 1) {
-    if (auto* list = Control<CListSpinCtrl>(ctl::kAveragingSpin)) timeFunction.avr = list->GetIndex();
+    if (auto* list = Control<CListSpinCtrl>(ctl::kAveragingSpin))
+      timeFunction.avr = list->GetIndex();
   }
   values.timeFunction = timeFunction;
   values.output.omx = Truncated(SpinValue(ctl::kOutputMaximumSpin));

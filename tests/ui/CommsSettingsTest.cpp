@@ -29,7 +29,8 @@ TEST(CommunicationSettings,
   rig.Build();
   CQorvelControllerDlg& w = *rig.window;
   ASSERT_TRUE(rig.Fire(timer::kConnect));
-  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }, 15000)) << "no connection to the first unit";
+  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }, 15000))
+      << "no connection to the first unit";
   ASSERT_TRUE(rig.Settle());
   EXPECT_EQ(FieldText(w, ctl::kSerialNumberEdit), "4711");
 
@@ -62,7 +63,8 @@ TEST(CommunicationSettings,
 
   first->Record().Clear();
   ASSERT_TRUE(rig.Fire(timer::kConnect));
-  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }, 15000)) << "no connection to the second unit";
+  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }, 15000))
+      << "no connection to the second unit";
   ASSERT_TRUE(rig.Settle());
   EXPECT_GT(FramesAt(*second, "127.0.46.2"), 0u);
   EXPECT_EQ(FramesAt(*first, "127.0.46.1"), 0u);

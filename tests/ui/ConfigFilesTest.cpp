@@ -57,7 +57,9 @@ class ConfigFiles : public ::testing::Test {
     QTest::keyClicks(edit, text);
   }
   QString Title(const QString& fileName) { return w().ModuleString(1) + " - " + fileName; }
-  void WriteFile(const QString& name, const QByteArray& bytes) { WriteAll(rig.DataPath(name), bytes); }
+  void WriteFile(const QString& name, const QByteArray& bytes) {
+    WriteAll(rig.DataPath(name), bytes);
+  }
 
   WindowRig rig;
 };
@@ -216,7 +218,8 @@ TEST_F(ConfigFiles, filesThatAreNoConfigurationGetTheirMessageAndChangeNothing) 
       {"folder.zcf", {}, kFileError},
       {"big.zcf", big, kFormatError},
       {"nul.zcf",
-       QByteArray("[start]") + '\0' + QByteArray("[Configuration information]\r\nLBL X\r\n[end]\r\n"),
+       QByteArray("[start]") + '\0' +
+           QByteArray("[Configuration information]\r\nLBL X\r\n[end]\r\n"),
        kFormatError},
       {"noend.zcf", "[Configuration information]\r\nLBL X\r\nIRU 1\r\n", kFormatError},
       {"nolabel.zcf", "[Configuration information]\r\nIRU 1\r\n[end]\r\n", kFormatError},
@@ -254,7 +257,8 @@ TEST_F(ConfigFiles, filesThatAreNoConfigurationGetTheirMessageAndChangeNothing) 
 TEST_F(ConfigFiles, aBadValueKeepsTheLinesBeforeItAndTheCurrentFile) {
   rig.Build();
   const QString path = rig.DataPath("bad.zcf");
-  WriteAll(path, "[Configuration information]\r\nLBL BAD\r\nOMX 777\r\nTFN x\r\nUAP 900\r\n[end]\r\n");
+  WriteAll(path,
+           "[Configuration information]\r\nLBL BAD\r\nOMX 777\r\nTFN x\r\nUAP 900\r\n[end]\r\n");
   const QString title = w().windowTitle();
   rig.prompts.AnswerPath(path);
   Press(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -300,7 +304,8 @@ TEST_F(ConfigFiles, aSaveThatCannotWriteShowsTheFileErrorAndLeavesTheOldFile) {
   chmod(folder.constData(), 0755);
   ASSERT_EQ(rig.prompts.shown().size(), 1u);
   EXPECT_EQ(rig.prompts.shown()[0].caption, w().ModuleString(50));
-  EXPECT_EQ(rig.prompts.shown()[0].text, "Access to " + rig.DataPath("default.zcf") + " was denied.");
+  EXPECT_EQ(rig.prompts.shown()[0].text,
+            "Access to " + rig.DataPath("default.zcf") + " was denied.");
   EXPECT_EQ(ReadAll(rig.DataPath("default.zcf")).toStdString(), std::string(kOfflineFile));
   EXPECT_FALSE(w().IsConfigSaved());
 }

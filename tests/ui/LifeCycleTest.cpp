@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
-#include <QTemporaryDir>
 
 #include "WindowRig.h"
 #include "platform/SerialBackend.h"
@@ -83,7 +83,8 @@ TEST(ConnectionLifeCycle, overTcpFindsIdentifiesLosesAndFindsAgain) {
   rig.Build();
   CQorvelControllerDlg& w = *rig.window;
   ASSERT_TRUE(rig.Fire(timer::kConnect));
-  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }, 15000)) << "no connection";
+  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }, 15000))
+      << "no connection";
   ExpectIdentified(w);
   EXPECT_TRUE(rig.timers->IsRunning(timer::kPoll));
   EXPECT_EQ(rig.timers->Period(timer::kPoll), 2000);
@@ -110,7 +111,8 @@ TEST(ConnectionLifeCycle, overTcpFindsIdentifiesLosesAndFindsAgain) {
 
   simulator = StartSimulator(options);
   ASSERT_TRUE(rig.Fire(timer::kConnect));
-  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }, 15000)) << "no reconnection";
+  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }, 15000))
+      << "no reconnection";
   ExpectIdentified(w);
 }
 

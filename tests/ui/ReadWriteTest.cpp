@@ -319,8 +319,9 @@ TEST_F(ReadWrite, aFileZemractlReadFromAUnitOpensInTheWindow) {
 
 // The panel as each kind of unit leaves it after the connection's read: every field filled, the
 // emissivity controls only where the kind has them.
-class ReadWriteKinds : public ReadWrite,
-                       public ::testing::WithParamInterface<std::pair<sim::ThermometerKind, const char*>> {};
+class ReadWriteKinds
+    : public ReadWrite,
+      public ::testing::WithParamInterface<std::pair<sim::ThermometerKind, const char*>> {};
 
 TEST_P(ReadWriteKinds, theConnectedPanelReadsWellForEachKindOfUnit) {
   const auto [kind, name] = GetParam();

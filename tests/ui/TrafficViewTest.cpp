@@ -70,8 +70,7 @@ TEST(TrafficView, listsEveryEntryOfTheTrafficLogOfAWholeConfigurationReadOverASe
            "SerialPort 1\nUseTcpMode 0\n[end]\n");
   const QString log = scratch.filePath(QStringLiteral("ZEMRAnet.log"));
   rig.Build([&](EventPoster poster) {
-    return std::make_unique<CQRVSerialPort>(std::move(poster), SystemClock(),
-                                            MakeTermiosBackend(),
+    return std::make_unique<CQRVSerialPort>(std::move(poster), SystemClock(), MakeTermiosBackend(),
                                             std::make_shared<PtyResolver>(device),
                                             TrafficLog(log.toStdString()));
   });
