@@ -10,6 +10,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "PtyResolver.h"
 #include "WindowRig.h"
 #include "platform/SerialBackend.h"
 #include "sim/Simulator.h"
@@ -39,16 +40,6 @@ void WriteEthernetSettings(WindowRig& rig, const std::string& address) {
                                           "UseTcpMode 1\nIpAddress ") +
                                    address.c_str() + "\n[end]\n");
 }
-
-// Serial port 1 is the simulator's pty.
-class PtyResolver final : public PortResolver {
- public:
-  explicit PtyResolver(std::string device) : m_device(std::move(device)) {}
-  std::string DevicePath(unsigned portNumber) override { return portNumber == 1 ? m_device : ""; }
-
- private:
-  std::string m_device;
-};
 
 void ExpectIdentified(CQorvelControllerDlg& w) {
   EXPECT_TRUE(w.IsConnected());

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "PtyResolver.h"
 #include "WindowRig.h"
 #include "platform/SerialBackend.h"
 #include "sim/Simulator.h"
@@ -101,16 +102,6 @@ TEST_F(LiveView, theBarAndTheGaugeShowWhatThePollsRead) {
   EXPECT_TRUE(w().Control<QLabel>(ctl::kLabelStatus)->text().startsWith(w().ModuleString(6)));
   EXPECT_TRUE(w().Control<QLabel>(ctl::kLabelStatus)->isEnabled());
 }
-
-// Serial port 1 is the simulator's pty.
-class PtyResolver final : public PortResolver {
- public:
-  explicit PtyResolver(std::string device) : m_device(std::move(device)) {}
-  std::string DevicePath(unsigned portNumber) override { return portNumber == 1 ? m_device : ""; }
-
- private:
-  std::string m_device;
-};
 
 TEST_F(LiveView, aUnitThatStopsAnsweringIsDroppedWithoutAWordAndTheViewsGoToTheirBottoms) {
   QTemporaryDir scratch;

@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <sstream>
 
+#include "PtyResolver.h"
 #include "WindowRig.h"
 #include "cli/Cli.h"
 #include "cli/CommandIo.h"
@@ -18,16 +19,6 @@
 
 namespace zemra {
 namespace {
-
-// Serial port 1 is the simulator's pty.
-class PtyResolver final : public PortResolver {
- public:
-  explicit PtyResolver(std::string device) : m_device(std::move(device)) {}
-  std::string DevicePath(unsigned portNumber) override { return portNumber == 1 ? m_device : ""; }
-
- private:
-  std::string m_device;
-};
 
 class ReadWrite : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <thread>
 
+#include "PtyResolver.h"
 #include "WindowRig.h"
 #include "link/Information.h"
 #include "platform/SerialBackend.h"
@@ -24,16 +25,6 @@
 
 namespace zemra {
 namespace {
-
-// Serial port 1 is the simulator's pty.
-class PtyResolver final : public PortResolver {
- public:
-  explicit PtyResolver(std::string device) : m_device(std::move(device)) {}
-  std::string DevicePath(unsigned portNumber) override { return portNumber == 1 ? m_device : ""; }
-
- private:
-  std::string m_device;
-};
 
 void Press(CQorvelControllerDlg& w, const char* keys) {
   w.activateWindow();
