@@ -185,10 +185,10 @@ TEST(WindowLinkWork, aConnectionTenQuickPollsAndAFullPollSendTheirFramesInOrderW
   const std::vector<std::string> quick = {"HTP", "IAC", "ANC", "FLG", "LSR", "IAC"};
   // The connection reads the unit's whole configuration into the panel: the short information,
   // the read itself, then the information behind the unit's ranges and its emissivity rules.
-  const std::vector<std::string> read = {
-      "IFO 0", "IFO 1", "LBL", "EMS", "COM", "TFN", "AVR", "PPM", "PON",   "POF",   "PPD",
-      "PPT",   "A1L",   "A1M", "A1C", "A2L", "A2M", "A2C", "OMX", "OMN",   "OPT",   "ANC",
-      "UAP",   "IFO 1", "IFO 1", "IFO 1"};
+  const std::vector<std::string> read = {"IFO 0", "IFO 1", "LBL",   "EMS",   "COM",  "TFN", "AVR",
+                                         "PPM",   "PON",   "POF",   "PPD",   "PPT",  "A1L", "A1M",
+                                         "A1C",   "A2L",   "A2M",   "A2C",   "OMX",  "OMN", "OPT",
+                                         "ANC",   "UAP",   "IFO 1", "IFO 1", "IFO 1"};
   std::vector<std::string> expected = {"IFO 1", "TSN"};
   expected.insert(expected.end(), read.begin(), read.end());
   // The connected look polls at once and asks whether a laser is fitted; "Recall.zcf" is saved
@@ -304,6 +304,43 @@ TEST(WindowLinkWork, closingDuringAPollEndsAfterTheExchangeUnderWay) {
   QTest::qWait(300);
   EXPECT_EQ(Commands(simulator->Record().Entries()), std::vector<std::string>{"HTP"})
       << "nothing after the exchange under way";
+}
+
+// The same for a whole read from the Read command's key: the window goes at once, the read ends
+// after its exchange under way, and nothing of it follows.
+TEST(WindowLinkWork, closingDuringAWholeReadEndsAfterTheExchangeUnderWay) {
+  const std::string address = "127.0.22.6";
+  auto simulator = StartSimulator(address);
+  WindowRig rig;
+  WriteEthernetSettings(rig, address);
+  rig.Build();
+  CQorvelControllerDlg& w = *rig.window;
+  ASSERT_TRUE(rig.Fire(timer::kConnect));
+  ASSERT_TRUE(SpinUntil([&] { return w.IsConnected() && w.IsLinkIdle(); }));
+  simulator->Faults().Update([](sim::Faults& faults) {
+    faults.delayMs = 1500;
+    faults.delayCommand = "TFN";
+  });
+  simulator->Record().Clear();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::keyClick(&w, Qt::Key_F5);
+  ASSERT_TRUE(simulator->Record().WaitFor(
+      [](const auto& e) { return !e.empty() && e.back().command == "TFN"; },
+      std::chrono::seconds(5)));
+  EXPECT_TRUE(w.StatusText().startsWith("Reading the configuration"))
+      << w.StatusText().toStdString();
+  QElapsedTimer clock;
+  clock.start();
+  rig.prompts.AnswerYes();
+  w.close();
+  EXPECT_FALSE(w.isVisible()) << "the window hides at once";
+  rig.window.reset();
+  EXPECT_LT(clock.elapsed(), 1000 + 1500);
+  QTest::qWait(300);
+  const std::vector<std::string> sent = Commands(simulator->Record().Entries());
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back(), "TFN") << "nothing after the exchange under way";
 }
 
 TEST(WindowLinkWork, closingWhileAConnectAttemptWaitsEndsAtOnce) {
