@@ -59,7 +59,9 @@ void SpinButton::SetBuddyText(const QString& text) {
 }
 
 bool SpinButton::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_buddy && event->type() == QEvent::KeyPress && isEnabled()) {
+  // The event's type first: the buddy reports its own destruction here too, and a look at the
+  // guarded pointer then would take a half-destroyed widget for a line edit.
+  if (event->type() == QEvent::KeyPress && watched == m_buddy && isEnabled()) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
       Step(key->key() == Qt::Key_Up ? 1 : -1);
