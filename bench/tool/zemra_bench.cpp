@@ -83,7 +83,7 @@ bool RunSerial(const Options& options, const WorkFolder& work, std::uint32_t bau
     return false;
   }
   const std::string device = (paced ? line : sim).OutputLines().front();
-  LinkTarget target{name, false, baudRate, device, ""};
+  LinkTarget target{name, false, baudRate, device, "", paced};
   return RunLinkBench(target, work.Path(), options.repeats, stdout);
 }
 
