@@ -24,7 +24,7 @@ bool RunWindowBench(const WindowPrograms& programs, const std::string& workFolde
 // it polls zemrasim over loopback TCP (ten polls), and during a whole read at 9600 baud on the
 // paced line, with that read's wall time against its floor. Each run is the real window with its
 // own timers and link worker.
-bool RunWindowStallBench(const WindowPrograms& programs, const std::string& workFolder,
-                         int repeats, std::FILE* out);
+bool RunWindowStallBench(const WindowPrograms& programs, const std::string& workFolder, int repeats,
+                         std::FILE* out);
 
 }  // namespace zemra::bench

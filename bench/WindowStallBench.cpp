@@ -114,8 +114,8 @@ bool MeasureRead(const WindowPrograms& programs, const std::string& folder, Figu
 
 }  // namespace
 
-bool RunWindowStallBench(const WindowPrograms& programs, const std::string& workFolder,
-                         int repeats, std::FILE* out) {
+bool RunWindowStallBench(const WindowPrograms& programs, const std::string& workFolder, int repeats,
+                         std::FILE* out) {
   if (programs.probe.empty()) {
     std::fputs("bench: window: the window program is not built here; no stall figures\n", stderr);
     return true;

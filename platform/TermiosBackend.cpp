@@ -197,8 +197,7 @@ class TermiosBackend final : public SerialBackend {
   }
 
   bool HoldsEndByte(const std::uint8_t* bytes, std::size_t count) const {
-    return flags_.readEndByte >= 0 &&
-           std::memchr(bytes, flags_.readEndByte, count) != nullptr;
+    return flags_.readEndByte >= 0 && std::memchr(bytes, flags_.readEndByte, count) != nullptr;
   }
 
   SteadyTime ReadDeadline(SteadyTime start, std::size_t count, std::size_t got,

@@ -75,8 +75,9 @@ class Run {
  public:
   Run(const StallRun& run, CQorvelControllerDlg& window, CountingClock* clock,
       std::shared_ptr<LineBytes> bytes)
-      : run_(run), window_(window), clock_(clock), bytes_(std::move(bytes)),
-        watch_([this] { Tick(); }) {
+      : run_(run), window_(window), clock_(clock), bytes_(std::move(bytes)), watch_([this] {
+          Tick();
+        }) {
     // Between F5 and the end of the read, its end is looked for every millisecond rather than
     // at the 10 ms ticks, so the read's wall time is not rounded up to a tick.
     readEnd_.setTimerType(Qt::PreciseTimer);
