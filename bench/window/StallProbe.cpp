@@ -175,6 +175,12 @@ void Run::LookForReadEnd() {
   if (done_ || window_.IsBusy() || !window_.IsLinkIdle()) return;
   const double wallMs = static_cast<double>(readClock_.nsecsElapsed()) / 1e6;
   readEnd_.stop();
+  // A read cut short by a lost unit would look quick; it is no figure.
+  if (!window_.IsConnected() || !window_.IsPanelInSync()) {
+    std::fputs("zemra_bench_window: the read did not bring the unit's configuration\n", stderr);
+    QCoreApplication::exit(1);
+    return;
+  }
   // The worker is idle again, and the next poll is two seconds away.
   const double msPerByte = 10.0 * 1000.0 / run_.baudRate;
   double wireMs = 0;
