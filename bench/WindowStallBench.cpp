@@ -55,17 +55,21 @@ bool RunProbe(const std::string& probePath, const std::string& mode, const std::
   return true;
 }
 
-// "max_stall_ms" of the probe's report, as the worst of the runs.
+// "max_stall_ms" of the probe's report, as the worst of the runs, and the CPU time the window's
+// thread used within that gap (the most of any run's).
 bool AddStall(const ChildProcess& probe, const std::string& name, Figures& figures) {
   double stall = 0;
-  if (!ProbeValue(probe, "max_stall_ms", stall)) return false;
+  double cpu = 0;
+  if (!ProbeValue(probe, "max_stall_ms", stall) || !ProbeValue(probe, "max_stall_cpu_ms", cpu))
+    return false;
   figures.Add(name + ".max_stall_ms", stall, Figures::Reduce::kMaximum);
+  figures.Add(name + ".max_stall_cpu_ms", cpu, Figures::Reduce::kMaximum);
   return true;
 }
 
 bool MeasureWaiting(const WindowPrograms& programs, const std::string& folder, Figures& figures) {
   ChildProcess probe;
-  return RunProbe(programs.probe, "waiting", folder, SerialSettings(), {}, 3, probe) &&
+  return RunProbe(programs.probe, "waiting", folder, SerialSettings(), {}, 4, probe) &&
          AddStall(probe, "serial_waiting", figures);
 }
 
@@ -77,7 +81,7 @@ bool MeasurePolls(const WindowPrograms& programs, const std::string& folder, Fig
     return false;
   }
   ChildProcess probe;
-  return RunProbe(programs.probe, "poll", folder, TcpSettings(), {}, 3, probe) &&
+  return RunProbe(programs.probe, "poll", folder, TcpSettings(), {}, 4, probe) &&
          AddStall(probe, "poll", figures);
 }
 
@@ -94,7 +98,7 @@ bool MeasureRead(const WindowPrograms& programs, const std::string& folder, Figu
   }
   ChildProcess probe;
   const std::vector<std::string> device = {line.OutputLines().front(), baud};
-  if (!RunProbe(programs.probe, "read", folder, SerialSettings(), device, 8, probe) ||
+  if (!RunProbe(programs.probe, "read", folder, SerialSettings(), device, 9, probe) ||
       !AddStall(probe, "read_config", figures)) {
     return false;
   }

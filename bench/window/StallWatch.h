@@ -19,6 +19,9 @@ class StallWatch final : public QObject {
   // Measures afresh from now.
   void Restart();
   double MaxGapMs() const { return static_cast<double>(maxGapNs_) / 1e6; }
+  // The CPU time the thread itself used within that longest gap: near the gap, the window was
+  // busy; near nothing, it was waiting or the machine did not run it.
+  double MaxGapCpuMs() const { return static_cast<double>(maxGapCpuNs_) / 1e6; }
   long long Ticks() const { return ticks_; }
 
  private:
@@ -28,6 +31,8 @@ class StallWatch final : public QObject {
   QElapsedTimer clock_;
   qint64 lastNs_ = 0;
   qint64 maxGapNs_ = 0;
+  long long lastCpuNs_ = 0;
+  long long maxGapCpuNs_ = 0;
   long long ticks_ = 0;
   std::function<void()> tick_;
 };
