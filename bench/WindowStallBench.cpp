@@ -69,7 +69,7 @@ bool AddStall(const ChildProcess& probe, const std::string& name, Figures& figur
 
 bool MeasureWaiting(const WindowPrograms& programs, const std::string& folder, Figures& figures) {
   ChildProcess probe;
-  return RunProbe(programs.probe, "waiting", folder, SerialSettings(), {}, 4, probe) &&
+  return RunProbe(programs.probe, "waiting", folder, SerialSettings(), {}, 5, probe) &&
          AddStall(probe, "serial_waiting", figures);
 }
 
@@ -81,7 +81,7 @@ bool MeasurePolls(const WindowPrograms& programs, const std::string& folder, Fig
     return false;
   }
   ChildProcess probe;
-  return RunProbe(programs.probe, "poll", folder, TcpSettings(), {}, 4, probe) &&
+  return RunProbe(programs.probe, "poll", folder, TcpSettings(), {}, 5, probe) &&
          AddStall(probe, "poll", figures);
 }
 
@@ -98,7 +98,7 @@ bool MeasureRead(const WindowPrograms& programs, const std::string& folder, Figu
   }
   ChildProcess probe;
   const std::vector<std::string> device = {line.OutputLines().front(), baud};
-  if (!RunProbe(programs.probe, "read", folder, SerialSettings(), device, 9, probe) ||
+  if (!RunProbe(programs.probe, "read", folder, SerialSettings(), device, 10, probe) ||
       !AddStall(probe, "read_config", figures)) {
     return false;
   }

@@ -198,6 +198,7 @@ void Run::Finish(const char* counted, int count) {
   done_ = true;
   Print(counted, count);
   Print("ticks", static_cast<double>(watch_.Ticks()));
+  Print("max_stall_at_ms", watch_.MaxGapAtMs());
   Print("max_stall_cpu_ms", watch_.MaxGapCpuMs());
   Print("max_stall_ms", watch_.MaxGapMs());
   QCoreApplication::exit(0);

@@ -22,7 +22,8 @@ struct StallRun {
 
 // Runs the window offscreen until the run is done and prints "name value" lines: max_stall_ms
 // (the longest gap between ticks of a 10 ms timer on the window's thread while the run was
-// measured), ticks, and what the mode counts (attempts, polls; for the read its wall time, and
+// measured), with when it ended (max_stall_at_ms) and the thread's CPU time within it
+// (max_stall_cpu_ms), ticks, and what the mode counts (attempts, polls; for the read its wall time, and
 // the waits and wire time its floor is made of). 0 when done, 1 when the window never got there.
 int RunStallProbe(const StallRun& run);
 

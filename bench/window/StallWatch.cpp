@@ -31,6 +31,7 @@ void StallWatch::Start() {
 
 void StallWatch::Restart() {
   lastNs_ = clock_.nsecsElapsed();
+  startNs_ = maxGapAtNs_ = lastNs_;
   lastCpuNs_ = ThreadCpuNs();
   maxGapNs_ = 0;
   maxGapCpuNs_ = 0;
@@ -43,6 +44,7 @@ void StallWatch::OnTick() {
   if (now - lastNs_ > maxGapNs_) {
     maxGapNs_ = now - lastNs_;
     maxGapCpuNs_ = cpu - lastCpuNs_;
+    maxGapAtNs_ = now;
   }
   lastNs_ = now;
   lastCpuNs_ = cpu;

@@ -23,6 +23,8 @@ class StallWatch final : public QObject {
   // busy; near nothing, it was waiting or the machine did not run it.
   double MaxGapCpuMs() const { return static_cast<double>(maxGapCpuNs_) / 1e6; }
   long long Ticks() const { return ticks_; }
+  // When the longest gap ended, in milliseconds since the measuring began.
+  double MaxGapAtMs() const { return static_cast<double>(maxGapAtNs_ - startNs_) / 1e6; }
 
  private:
   void OnTick();
@@ -31,6 +33,8 @@ class StallWatch final : public QObject {
   QElapsedTimer clock_;
   qint64 lastNs_ = 0;
   qint64 maxGapNs_ = 0;
+  qint64 startNs_ = 0;
+  qint64 maxGapAtNs_ = 0;
   long long lastCpuNs_ = 0;
   long long maxGapCpuNs_ = 0;
   long long ticks_ = 0;
