@@ -52,6 +52,10 @@ bool RunProbe(const std::string& probePath, const std::string& mode, const std::
     std::fprintf(stderr, "bench: window %s: %s\n", mode.c_str(), error.c_str());
     return false;
   }
+  // The whole report as a note: when the longest gap came, and what else the probe counted.
+  std::string report;
+  for (const std::string& line : probe.OutputLines()) report += (report.empty() ? "" : ", ") + line;
+  std::fprintf(stderr, "bench: window %s: %s\n", mode.c_str(), report.c_str());
   return true;
 }
 
