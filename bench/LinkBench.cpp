@@ -87,7 +87,7 @@ Bench::Bench(const LinkTarget& target, const std::string& workFolder)
     ++events->count;
     events->posted.notify_all();
   };
-  auto backend = std::make_unique<CountingSerialBackend>(MakeTermiosBackend(), bytes_);
+  auto backend = std::make_unique<CountingSerialBackend>(MakeTermiosBackend(), bytes_, &clock_);
   link_ = std::make_unique<CQRVSerialPort>(std::move(poster), clock_, std::move(backend),
                                            std::make_shared<FixedPortResolver>(target.device),
                                            TrafficLog(workFolder + "/ZEMRAnet.log"));
@@ -127,11 +127,13 @@ bool Bench::Measure(Figures& figures, const std::function<SequencePlan()>& makeP
   }
   const SequencePlan plan = makePlan();
 
-  const double wire = target_.ethernet ? 0.0
-                                       : static_cast<double>(bytes_->written + bytes_->read) *
-                                             kBitsPerByte * 1000.0 / target_.baudRate;
+  const double msPerByte = target_.ethernet ? 0.0 : kBitsPerByte * 1000.0 / target_.baudRate;
+  double wire = 0;
+  double wireBeyond = 0;
   const double waits = static_cast<double>(plan.WaitMs());
-  const double floor = waits + wire;
+  // A bare pty carries bytes at once: there the waits alone are the floor.
+  const double lineFloor = LineFloorMs(clock_.Waits(), *bytes_, msPerByte, wire, wireBeyond);
+  const double floor = target_.paced ? lineFloor : waits;
   // The clock's record of the waits, and the bytes the line took, against the plan.
   const bool agrees =
       clock_.Waits() == plan.Waits() && (target_.ethernet || bytes_->written == plan.FrameBytes());
@@ -142,6 +144,7 @@ bool Bench::Measure(Figures& figures, const std::function<SequencePlan()>& makeP
   figures.Add("waits_ms", waits);
   if (!target_.ethernet) {
     figures.Add("wire_ms", wire);
+    if (target_.paced) figures.Add("wire_beyond_waits_ms", wireBeyond);
     figures.Add("over_waits", wall / waits);
   }
   // Where the time beyond the waits went: late wake-ups from the sleeps, and everything done

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "link/Frames.h"
+
 namespace zemra {
 
 namespace {
@@ -102,6 +104,9 @@ bool SerialPort::BuildLineFormat(const std::string& name) {
   m_dcb.discardNull = true;
   m_dcb.abortOnError = true;
   m_dcb.dtrHandshake = true;
+  // Every reply frame ends in ETX: a read that has it is over, and does not sit out the gap
+  // that would end it otherwise.
+  m_dcb.readEndByte = kEtx;
   return true;
 }
 

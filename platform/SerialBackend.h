@@ -7,8 +7,8 @@
 
 namespace zemra {
 
-// The line settings of an open serial port: what the device-control text sets, plus the three
-// flags the link asks for on top of it.
+// The line settings of an open serial port: what the device-control text sets, plus the flags
+// the link asks for on top of it.
 struct LineSettings {
   std::uint32_t baudRate = 9600;
   char parity = 'N';          // N, E, O, M or S
@@ -17,6 +17,9 @@ struct LineSettings {
   bool discardNull = false;   // received NUL bytes are dropped
   bool abortOnError = false;  // a line error fails reads and writes until reopened
   bool dtrHandshake = false;  // DTR in handshake mode
+  // A read ends as soon as this byte has come (the end of a reply frame) rather than waiting out
+  // the interval time-out after it; -1: no such byte.
+  int readEndByte = -1;
 
   bool operator==(const LineSettings&) const = default;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -61,6 +62,9 @@ SteadyTime DeadlineAfter(SteadyTime start, std::uint64_t ms) {
 // after the last byte once one has come, or when multiplier * count + constant has passed since
 // it began, whichever is first (a zero time-out is not used). The driver itself never waits
 // (VMIN = VTIME = 0); the deadlines are kept here on the steady clock.
+//
+// A read also ends as soon as the line's end byte (readEndByte) has come: the interval time-out
+// after the end of a reply frame would only add three character times to every exchange.
 //
 // Three line flags have no termios counterpart and are done here:
 // - discardNull: NUL bytes are removed from what a read returns, before it is counted.
@@ -122,6 +126,7 @@ class TermiosBackend final : public SerialBackend {
     read.discardNull = flags_.discardNull;
     read.abortOnError = flags_.abortOnError;
     read.dtrHandshake = flags_.dtrHandshake;
+    read.readEndByte = flags_.readEndByte;
     settings = read;
     return true;
   }
@@ -191,6 +196,10 @@ class TermiosBackend final : public SerialBackend {
     return faulted_;
   }
 
+  bool HoldsEndByte(const std::uint8_t* bytes, std::size_t count) const {
+    return flags_.readEndByte >= 0 && std::memchr(bytes, flags_.readEndByte, count) != nullptr;
+  }
+
   SteadyTime ReadDeadline(SteadyTime start, std::size_t count, std::size_t got,
                           SteadyTime lastByte) const;
   std::uint64_t ReadIntervalMs() const;
@@ -242,8 +251,11 @@ bool TermiosBackend::Read(std::uint8_t* buffer, std::size_t count, std::size_t& 
     const ssize_t n = ::read(fd_, buffer + got, count - got);
     if (n > 0) {
       const auto arrived = static_cast<std::size_t>(n);
-      got += flags_.discardNull ? DropNulls(buffer + got, arrived) : arrived;
+      const std::size_t kept = flags_.discardNull ? DropNulls(buffer + got, arrived) : arrived;
+      const bool ended = HoldsEndByte(buffer + got, kept);
+      got += kept;
       lastByte = std::chrono::steady_clock::now();
+      if (ended) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

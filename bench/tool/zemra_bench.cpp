@@ -40,7 +40,7 @@ struct Options {
 };
 
 constexpr const char* kUsage =
-    "usage: zemra_bench [--repeats N] [--only serial|paced|ethernet|discovery|window]...\n"
+    "usage: zemra_bench [--repeats N] [--only serial|paced|ethernet|discovery|window|stall]...\n"
     "                   [--sim PATH] [--line PATH] [--window-probe PATH]\n";
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -83,7 +83,7 @@ bool RunSerial(const Options& options, const WorkFolder& work, std::uint32_t bau
     return false;
   }
   const std::string device = (paced ? line : sim).OutputLines().front();
-  LinkTarget target{name, false, baudRate, device, ""};
+  LinkTarget target{name, false, baudRate, device, "", paced};
   return RunLinkBench(target, work.Path(), options.repeats, stdout);
 }
 
@@ -154,8 +154,12 @@ int main(int argc, char** argv) {
   if (options.Wants("discovery")) {
     for (const int units : {1, 50, 255}) ok = RunDiscovery(options, units) && ok;
   }
+  const WindowPrograms window{options.windowProbe, options.sim, options.line};
   if (options.Wants("window"))
-    ok = RunWindowBench(options.windowProbe, work.Path(), options.repeats, stdout) && ok;
+    ok = RunWindowBench(window, work.Path(), options.repeats, stdout) && ok;
+  // The window kept from its timers: with "window", or on its own as "stall".
+  if (options.Wants("window") || options.Wants("stall"))
+    ok = RunWindowStallBench(window, work.Path(), options.repeats, stdout) && ok;
   PrintFigure(stdout, "machine.load_1min.after", LoadAverage());
   return ok ? 0 : 1;
 }

@@ -1,8 +1,12 @@
 // zemra_bench_window: starts the window program as zemranet does and, at the end of the main
 // window's first paint, prints the time on the steady clock and the resident memory, then
 // ends. zemra_bench starts it and takes the start-up time from its own clock at the spawn.
+// With --stall it runs the window against a unit instead and measures how long its thread was
+// kept from a 10 ms timer (StallProbe.h).
 //
 // Usage: zemra_bench_window DATA_FOLDER/
+//        zemra_bench_window --stall waiting|poll DATA_FOLDER/
+//        zemra_bench_window --stall read DATA_FOLDER/ DEVICE BAUD
 #include <QApplication>
 #include <QTimer>
 #include <chrono>
@@ -12,6 +16,7 @@
 #include <string>
 
 #include "FirstPaintWatch.h"
+#include "StallProbe.h"
 #include "app/CQorvelControllerApp.h"
 #include "ui/CQorvelControllerDlg.h"
 #include "widgets/ScriptedPrompts.h"
@@ -44,15 +49,41 @@ long long SteadyNanoseconds() {
   return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+constexpr const char* kUsage =
+    "usage: zemra_bench_window DATA_FOLDER/\n"
+    "       zemra_bench_window --stall waiting|poll DATA_FOLDER/\n"
+    "       zemra_bench_window --stall read DATA_FOLDER/ DEVICE BAUD\n";
+
+// "--stall MODE FOLDER [DEVICE BAUD]"; false when the arguments are not that.
+bool ParseStallRun(int argc, char** argv, zemra::bench::StallRun& run) {
+  using Mode = zemra::bench::StallRun::Mode;
+  if (argc < 4 || std::string(argv[1]) != "--stall") return false;
+  const std::string mode = argv[2];
+  run.dataFolder = argv[3];
+  run.moduleFolder = QString::fromUtf8(ZEMRA_PROGRAM_DIR);
+  if (mode == "waiting" || mode == "poll") {
+    run.mode = mode == "poll" ? Mode::kPoll : Mode::kWaiting;
+    return argc == 4;
+  }
+  if (mode != "read" || argc != 6) return false;
+  run.mode = Mode::kRead;
+  run.device = argv[4];
+  run.baudRate = static_cast<unsigned>(std::strtoul(argv[5], nullptr, 10));
+  return run.baudRate > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: zemra_bench_window DATA_FOLDER/\n", stderr);
+  zemra::bench::StallRun stall;
+  const bool stallRun = ParseStallRun(argc, argv, stall);
+  if (!stallRun && argc != 2) {
+    std::fputs(kUsage, stderr);
     return 64;
   }
-  const std::string dataFolder = argv[1];
   QApplication application(argc, argv);
+  if (stallRun) return zemra::bench::RunStallProbe(stall);
+  const std::string dataFolder = argv[1];
   // Whatever the start-up asks never waits for a user.
   zemra::ScriptedPrompts prompts;
   zemra::AppOptions options;

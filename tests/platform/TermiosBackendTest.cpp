@@ -117,6 +117,31 @@ TEST_F(TermiosBackendTest, AGapAfterTheFirstBytesEndsTheRead) {
   EXPECT_EQ(Read(1000), (Bytes{'C'}));
 }
 
+TEST_F(TermiosBackendTest, AReadEndsAtTheLinesEndByteRatherThanWaitingOutTheGap) {
+  // A long interval time-out and no total one: without an end byte only the gap ends the read.
+  ASSERT_TRUE(line->SetTimeouts({400, 0, 0, 1, 1}));
+  const Bytes reply = {0x02, 0x01, 'O', 'K', 0x0D, 0x0A, 0x03};
+  struct Case {
+    int endByte;
+    long atLeastMs;
+    long belowMs;
+  };
+  for (const Case c : {Case{0x03, 0, 300}, Case{-1, 400, 3000}}) {
+    LineSettings settings = kLinkLine;
+    settings.readEndByte = c.endByte;
+    ASSERT_TRUE(line->SetState(settings)) << line->LastErrorText();
+    LineSettings readBack;
+    ASSERT_TRUE(line->GetState(readBack));
+    EXPECT_EQ(readBack.readEndByte, c.endByte);
+    pty.Send(reply);
+    const auto start = Clock::now();
+    EXPECT_EQ(Read(200), reply) << c.endByte;
+    const long took = MillisSince(start);
+    EXPECT_GE(took, c.atLeastMs) << c.endByte;
+    EXPECT_LT(took, c.belowMs) << c.endByte;
+  }
+}
+
 TEST_F(TermiosBackendTest, ASlowLineDeliveringAtItsOwnPaceIsReadWhole) {
   // At 9600 baud a character takes 1.04 ms: bytes paced like that must not be cut at the
   // link's 1 ms gap, or a long reply still arriving is lost halfway. The far end notes when each
