@@ -14,6 +14,7 @@
 
 #include "files/ReadingCsv.h"
 #include "files/ReadingRecorder.h"
+#include "support/FileSizeLimit.h"
 
 namespace zemra {
 namespace {
@@ -114,25 +115,7 @@ TEST(ReadingRecorder, aTargetThatTakesNoBytesRefusesToStart) {
   EXPECT_EQ(recorder.Error(), std::strerror(ENOENT));
 }
 
-// The file may grow no further: root ignores permissions, but not the file size limit.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_old);
-    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = m_old;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_old);
-    std::signal(SIGXFSZ, m_oldHandler);
-  }
-
- private:
-  rlimit m_old{};
-  void (*m_oldHandler)(int) = nullptr;
-};
+using test::FileSizeLimit;
 
 TEST(ReadingRecorder, aFileThatCannotGrowEndsTheRecordingAndKeepsWholeRows) {
   const auto path = std::filesystem::path(testing::TempDir()) / "recorder-full.csv";

@@ -11,31 +11,14 @@
 
 #include "WindowRig.h"
 #include "sim/Simulator.h"
+#include "support/FileSizeLimit.h"
 #include "widgets/CTrendPanel.h"
 #include "widgets/CTrendView.h"
 
 namespace zemra {
 namespace {
 
-// The file may grow no further than `bytes`: root ignores permissions, but not this limit.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_old);
-    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = m_old;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_old);
-    std::signal(SIGXFSZ, m_oldHandler);
-  }
-
- private:
-  rlimit m_old{};
-  void (*m_oldHandler)(int) = nullptr;
-};
+using test::FileSizeLimit;
 
 QStringList Lines(const QString& path) {
   return QString::fromLatin1(ReadAll(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
