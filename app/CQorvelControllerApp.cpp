@@ -1,5 +1,6 @@
 #include "app/CQorvelControllerApp.h"
 
+#include "files/DefaultConfigSeed.h"
 #include "platform/DataFolder.h"
 #include "ui/CQorvelControllerDlg.h"
 #include "ui/ModuleLoading.h"
@@ -17,6 +18,11 @@ bool CQorvelControllerApp::InitInstance() {
   } else {
     setup.resolveDataFolder = ProgramDataFolder;
   }
+  setup.prepareDataFolder = [sources = m_options.defaultConfigFolders](const std::string& folder) {
+    std::optional<std::string> why = PrepareDataFolder(folder);
+    if (!why) SeedDefaultConfig(folder, sources);
+    return why;
+  };
   {
     // The window lives exactly as long as its run; without a template the run returns at once
     // and no window is ever shown.

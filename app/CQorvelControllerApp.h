@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zemra {
 
@@ -14,8 +15,11 @@ struct AppOptions {
   Prompts* prompts = nullptr;  // not owned
   // Where the language module is looked for, in order.
   QStringList moduleFolders;
-  // Replaces the machine's data folder (--data-folder).
+  // Replaces the user's data folder (--data-folder).
   std::optional<std::string> dataFolder;
+  // Where the installation's default configuration is looked for, in order; it is copied into
+  // a data folder without one. Empty: none is copied.
+  std::vector<std::string> defaultConfigFolders;
   // Runs the main window; the modal run unless a test looks on.
   std::function<int(CQorvelControllerDlg&)> run;
 };

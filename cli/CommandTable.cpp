@@ -112,13 +112,23 @@ Options:
 constexpr std::string_view kSetIpDetails =
     R"(Searches the local networks (as "discover" does), finds the unit whose MAC
 address is MAC, gives it the new IP address, subnet mask and gateway and
-restarts it. MAC is written as six hexadecimal byte pairs separated by colons,
-the addresses as dotted quads. A MAC that no unit answers with is an error, and
-so is a unit that answers with an address of no single host (0.0.0.0, a
-broadcast or multicast address, or a zero mask): nothing is sent to it.
+restarts it once it has accepted them. MAC is written as six hexadecimal byte
+pairs separated by colons, the addresses as dotted quads. The command line is
+the confirmation: nothing is asked. A MAC that no unit answers with is an
+error, and so is a unit that answers with an address of no single host
+(0.0.0.0, a broadcast or multicast address, or a zero mask): nothing is sent to
+it. Settings the unit could not be reached with (an address of no single host,
+a mask with gaps, a gateway outside the subnet, an address of this computer, a
+loopback address for a unit that is not on loopback) are refused before
+anything is sent (exit 3). An address on no network of this computer's
+adapters is sent with a warning. A unit that refuses the change (a wrong
+password) exits 2, one that does not answer exits 1; neither is restarted.
 
 Options:
   --adapter ADDRESS/MASK    search on this adapter only (repeatable)
+  --password-file FILE      the unit's configuration password, the first line
+                            of FILE, for a unit whose password is not the one
+                            units are delivered with
 
 Example:
   zemractl set-ip 00:0A:B0:01:02:03 192.168.1.41 255.255.255.0 192.168.1.1
@@ -146,8 +156,8 @@ constexpr CommandSpec kCommands[] = {
      CommandTarget::kThermometer, kStoreDetails},
     {"discover", "", "find Ethernet thermometers on the local networks", 0, 0, kOptionJson,
      CommandTarget::kNetwork, kDiscoverDetails},
-    {"set-ip", "MAC IP MASK GATEWAY", "change a found unit's IP settings", 4, 4, kOptionNone,
-     CommandTarget::kNetwork, kSetIpDetails},
+    {"set-ip", "MAC IP MASK GATEWAY", "change a found unit's IP settings", 4, 4,
+     kOptionPasswordFile, CommandTarget::kNetwork, kSetIpDetails},
     {"help", "[COMMAND]", "show this overview or a command's help", 0, 1, kOptionNone,
      CommandTarget::kNone, kHelpDetails},
 };

@@ -13,6 +13,7 @@ enum CommandOption : unsigned {
   kOptionCsv = 1u << 1,
   kOptionCount = 1u << 2,
   kOptionVerify = 1u << 3,
+  kOptionPasswordFile = 1u << 4,
 };
 
 // What reaches the unit the command talks to.

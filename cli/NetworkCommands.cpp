@@ -4,6 +4,8 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/Output.h"
+#include "files/FileLayer.h"
+#include "net/IpSettingsCheck.h"
 #include "net/UnitDiscovery.h"
 
 namespace zemra::cli {
@@ -51,6 +53,59 @@ std::string SearchProblem(const SearchOutcome& outcome) {
              (outcome.errorText.empty() ? std::string(".") : ": " + outcome.errorText + ".");
   }
   return {};
+}
+
+// The password for the unit: the first line of --password-file, else the units' default.
+// False after reporting a file that cannot be read.
+bool TakePassword(const Invocation& inv, CommandIo& io, std::string& password, int& exit) {
+  password = std::string(addp::kDevicePassword);
+  if (!inv.passwordFile) return true;
+  const FileContents contents = ReadFileHead(*inv.passwordFile, addp::kMaxPasswordSize + 2);
+  if (contents.error) {
+    exit = Report(io, kExitFileError, contents.error->Description());
+    return false;
+  }
+  password = contents.bytes.substr(0, contents.bytes.find_first_of("\r\n"));
+  if (password.size() > addp::kMaxPasswordSize) {
+    exit = Report(io, kExitUsage,
+                  *inv.passwordFile + ": the password is longer than " +
+                      std::to_string(addp::kMaxPasswordSize) + " bytes");
+    return false;
+  }
+  return true;
+}
+
+// What the unit said or did not say to the new settings, for the user.
+int ReportChange(int code, const CUnitDiscovery& discovery, const UnitInfo& found,
+                 const UnitInfo& wanted, CommandIo& io) {
+  switch (code) {
+    case kUnitRequestsSent:
+      io.out << found.macAddress << ": new settings sent to " << found.ipAddress
+             << "; the unit restarts with address " << wanted.ipAddress << '\n';
+      return kExitOk;
+    case kUnitRefused:
+      return Report(io, kExitRefused,
+                    found.macAddress + " refused the change" +
+                        (discovery.LastRefusal().empty() ? "" : ": " + discovery.LastRefusal()) +
+                        ". Nothing was changed.");
+    case kUnitNoAnswer:
+      return Report(io, kExitNoThermometer,
+                    found.macAddress + " at " + found.ipAddress +
+                        " did not answer the new settings; it was not restarted.");
+    case kUnitNotFound:
+      return Report(io, kExitNoThermometer,
+                    "No unit with MAC address " + wanted.macAddress + " answered the search.");
+    case kUnitSettingsInvalid:
+      return Report(io, kExitUsage, "The new settings are not well formed.");
+    case kUnitNotAddressable:
+      return Report(io, kExitNoThermometer,
+                    found.macAddress + " answered with address " + found.ipAddress + " and mask " +
+                        found.subnetMask +
+                        ", which is no address of a single host; nothing was sent to it.");
+    default:
+      return Report(io, kExitNoThermometer,
+                    "Sending the new settings to " + found.ipAddress + " failed.");
+  }
 }
 
 void PrintUnits(const std::vector<UnitInfo>& units, bool json, std::ostream& out) {
@@ -104,8 +159,11 @@ int RunSetIp(const Invocation& inv, CommandIo& io) {
                         "\" is not a dotted quad such as 192.168.1.40");
     }
   }
-  CUnitDiscovery discovery(AdaptersFor(inv), SystemUdp(), SystemClock());
+  std::string password;
   int exit = kExitOk;
+  if (!TakePassword(inv, io, password, exit)) return exit;
+  const AdapterProvider adapters = AdaptersFor(inv);
+  CUnitDiscovery discovery(adapters, SystemUdp(), SystemClock());
   if (!Search(discovery, io, exit)) return exit;
   const UnitInfo* found = discovery.FindUnit(args[0]);
   if (found == nullptr) {
@@ -120,25 +178,18 @@ int RunSetIp(const Invocation& inv, CommandIo& io) {
   wanted.ipAddress = args[1];
   wanted.subnetMask = args[2];
   wanted.gateway = args[3];
-  switch (discovery.SetIpSettings(wanted)) {
-    case kUnitRequestsSent:
-      io.out << found->macAddress << ": new settings sent to " << found->ipAddress
-             << "; the unit restarts with address " << wanted.ipAddress << '\n';
-      return kExitOk;
-    case kUnitNotFound:
-      return Report(io, kExitNoThermometer,
-                    "No unit with MAC address " + args[0] + " answered the search.");
-    case kUnitSettingsInvalid:
-      return Report(io, kExitUsage, "The new settings are not well formed.");
-    case kUnitNotAddressable:
-      return Report(io, kExitNoThermometer,
-                    found->macAddress + " answered with address " + found->ipAddress +
-                        " and mask " + found->subnetMask +
-                        ", which is no address of a single host; nothing was sent to it.");
-    default:
-      return Report(io, kExitNoThermometer,
-                    "Sending the new settings to " + found->ipAddress + " failed.");
+  // A unit that cannot be told apart from others gets nothing, whatever the settings.
+  if (!CanBeAddressed(*found))
+    return ReportChange(kUnitNotAddressable, discovery, *found, wanted, io);
+  const std::vector<Adapter> local = adapters();
+  if (const std::optional<std::string> refusal = RefusedIpSettings(wanted, *found, local)) {
+    return Report(io, kExitOutOfRange, *refusal + " Nothing was sent.");
   }
+  for (const std::string& warning : IpSettingsWarnings(wanted, local)) {
+    Report(io, kExitOk, "warning: " + warning);
+  }
+  const UnitInfo before = *found;  // the table takes the new settings on success
+  return ReportChange(discovery.SetIpSettings(wanted, password), discovery, before, wanted, io);
 }
 
 }  // namespace zemra::cli

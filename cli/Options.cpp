@@ -38,6 +38,7 @@ constexpr OptionSpec kOptions[] = {
     {"csv", false, Scope::kCommand, kOptionCsv},
     {"count", true, Scope::kCommand, kOptionCount},
     {"verify", false, Scope::kCommand, kOptionVerify},
+    {"password-file", true, Scope::kCommand, kOptionPasswordFile},
     {"help", false, Scope::kMeta, 0},
     {"version", false, Scope::kMeta, 0},
 };
@@ -212,6 +213,10 @@ std::string ApplyOption(Invocation& inv, const GivenOption& given, bool& baudGiv
       if (name == "json") inv.json = true;
       if (name == "csv") inv.csv = true;
       if (name == "verify") inv.verify = true;
+      if (name == "password-file") {
+        if (given.value.empty()) return "--password-file needs a file";
+        inv.passwordFile = given.value;
+      }
       if (name == "count") {
         const auto n = ParseInteger(given.value);
         if (!n || *n < 1) return RangeError(name, given.value, "a positive number of polls");

@@ -42,7 +42,8 @@ struct Invocation {
   bool json = false;
   bool csv = false;
   bool verify = false;
-  std::optional<long> count;  // monitor --count
+  std::optional<long> count;                // monitor --count
+  std::optional<std::string> passwordFile;  // set-ip --password-file
 };
 
 struct ParseResult {

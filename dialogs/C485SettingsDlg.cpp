@@ -13,10 +13,12 @@
 #include "dialogs/CDeviceCommsDlg.h"
 #include "dialogs/DialogIds.h"
 #include "dialogs/DiscoveryJobs.h"
+#include "net/IpSettingsCheck.h"
 #include "platform/SerialDevices.h"
 #include "res/ProgramResources.h"
 #include "widgets/CIpAddressCtrl.h"
 #include "widgets/Latin1.h"
+#include "widgets/Prompts.h"
 
 namespace zemra {
 
@@ -49,6 +51,7 @@ C485SettingsDlg::C485SettingsDlg(CommsDialogInput input, CommsDialogEnvironment 
   if (!m_form) return;
   std::unique_ptr<CUnitDiscovery> discovery =
       environment.makeDiscovery ? environment.makeDiscovery() : std::make_unique<CUnitDiscovery>();
+  m_adapters = discovery->AdapterSource();
   m_jobs = new DiscoveryJobs(std::move(discovery), this);
   ConnectHandlers();
   OnInitDialog();
@@ -79,10 +82,9 @@ void C485SettingsDlg::ConnectHandlers() {
   connect(Control<QPushButton>(kSearchButton), &QPushButton::clicked, this,
           &C485SettingsDlg::OnSearch);
   auto* list = Control<QTreeWidget>(kUnitList);
-  connect(list, &QTreeWidget::itemSelectionChanged, this, [this, list] {
-    const QList<QTreeWidgetItem*> selected = list->selectedItems();
-    if (!selected.isEmpty()) m_selectionMark = list->indexOfTopLevelItem(selected.front());
-  });
+  connect(list, &QTreeWidget::itemSelectionChanged, this, &C485SettingsDlg::OnRowChosen);
+  connect(Control<CIpAddressCtrl>(kIpAddressField), &CIpAddressCtrl::addressEdited, this,
+          [this] { m_addressChosen = true; });
   connect(list, &QTreeWidget::itemDoubleClicked, this, &C485SettingsDlg::OnUnitDoubleClick);
 }
 
@@ -199,10 +201,34 @@ void C485SettingsDlg::OnOneToOne() {
   Control(kLineAddressCombo)->setEnabled(!Control<QCheckBox>(kOneToOneCheck)->isChecked());
 }
 
+void C485SettingsDlg::OnRowChosen() {
+  const QList<QTreeWidgetItem*> selected = Control<QTreeWidget>(kUnitList)->selectedItems();
+  if (selected.isEmpty()) return;
+  m_selectionMark = Control<QTreeWidget>(kUnitList)->indexOfTopLevelItem(selected.front());
+  if (m_selectionMark < 0 || m_selectionMark >= static_cast<int>(m_units.size())) return;
+  Control<CIpAddressCtrl>(kIpAddressField)
+      ->SetAddress(m_units[static_cast<std::size_t>(m_selectionMark)].ipAddress);
+  m_addressChosen = true;
+}
+
+std::optional<QString> C485SettingsDlg::WhyNotAnAddress() const {
+  // Only what can name no thermometer at all: the address alone, as a host of its own.
+  const std::string typed = Control<CIpAddressCtrl>(kIpAddressField)->Address();
+  const std::optional<std::string> fault =
+      UnreachableIpSettings(UnitInfo{typed, "255.255.255.255", {}, "0.0.0.0", true});
+  if (!fault) return std::nullopt;
+  return FromLatin1(*fault);
+}
+
 void C485SettingsDlg::OnOK() {
   if (m_pendingDone) return;  // already ending
-  if (m_selectionMark >= 0 && m_selectionMark < static_cast<int>(m_units.size())) {
-    m_input.ipAddress = m_units[static_cast<std::size_t>(m_selectionMark)].ipAddress;
+  // An address that was never touched stays the text it was, whatever the field made of it.
+  if (m_addressChosen) {
+    if (const std::optional<QString> why = WhyNotAnAddress()) {
+      m_prompts.Message(this, *why, m_input.messageCaption, PromptIcon::kExclamation);
+      return;
+    }
+    m_input.ipAddress = Control<CIpAddressCtrl>(kIpAddressField)->Address();
   }
   m_result.ipAddress = m_input.ipAddress;
   DoDataExchange(true);

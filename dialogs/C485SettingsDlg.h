@@ -41,7 +41,8 @@ struct CommsDialogResult {
   std::int32_t baudIndex = 0;    // index into the table; -1 when none was chosen
   std::int32_t port = 0;         // 1 to 8; 0 when none was chosen
   std::int32_t mode = 0;         // 0 serial, 1 Ethernet
-  std::string ipAddress;         // the unit selected in the list, else the address given
+  std::string ipAddress;         // the address field's: the unit chosen in the list, one typed,
+                                 // else the address given
 
   friend bool operator==(const CommsDialogResult&, const CommsDialogResult&) = default;
 };
@@ -59,7 +60,9 @@ struct CommsDialogEnvironment {
 // The Communication Settings dialog (form 156): serial or Ethernet, the serial line's
 // parameters, and the Ethernet thermometers found on the local networks. A search runs when the
 // dialog opens and on Search; a double-click on a found unit opens the Device Settings dialog
-// and, on its OK, sends the unit its new IP settings.
+// and, on its OK, sends the unit its new IP settings. The address field beside the list holds
+// the address the window is to connect to: choosing a row fills it, and a unit that no search
+// reaches (behind a router) can be typed in.
 //
 // Searches and settings changes run on a thread of the dialog's own, one at a time, while the
 // dialog stays live. OK or Cancel while one runs is taken at once and ends the dialog as soon
@@ -124,12 +127,17 @@ class C485SettingsDlg : public QDialog {
   std::optional<QString> WhyNotConfigurable(int row) const;
   void OpenDeviceDialog(int row);
   void OnDeviceDialogFinished(int result);
-  void SendIpSettings(const UnitInfo& unit);
+  void SendIpSettings(const UnitInfo& unit, const std::string& password);
+  void ShowSettingsOutcome(int code, const UnitInfo& unit, const QString& refusal);
+  void ShowRow(int row, const QString& note);
+  void OnRowChosen();
+  std::optional<QString> WhyNotAnAddress() const;
   void JobEnded();
 
   Prompts& m_prompts;
   CommsDialogInput m_input;
   std::shared_ptr<PortResolver> m_serialPorts;
+  AdapterProvider m_adapters;  // the discovery's, which new unit addresses are checked against
   QWidget* m_form = nullptr;
   DiscoveryJobs* m_jobs = nullptr;  // a child of the dialog
   QPointer<CDeviceCommsDlg> m_deviceDialog;
@@ -139,6 +147,7 @@ class C485SettingsDlg : public QDialog {
   std::int32_t m_mode = 0;
   std::vector<UnitInfo> m_units;  // the window thread's copy of the last search's table
   int m_selectionMark = -1;       // the row last selected; -1 when none
+  bool m_addressChosen = false;   // a row was chosen or an address typed: the field's counts
   Job m_job = Job::kNone;
   bool m_searchAllowed = true;  // by the mode buttons
   std::optional<int> m_pendingDone;

@@ -63,9 +63,14 @@ QString SettingsStatusText(int code, const UnitInfo& unit) {
   switch (code) {
     case kUnitRequestsSent:
       return QStringLiteral(
-                 "The new settings were sent to the unit %1, which restarts with the address "
-                 "%2. The list still shows what the last search found.")
+                 "The unit %1 took the new settings and restarts with the address %2; it is "
+                 "unreachable for a few seconds.")
           .arg(mac, Text(unit.ipAddress));
+    case kUnitNoAnswer:
+      return QStringLiteral(
+                 "The unit %1 did not answer the new settings: it was not restarted, and "
+                 "nothing is known to have changed.")
+          .arg(mac);
     case kUnitNotFound:
       return QStringLiteral(
                  "The unit %1 is not among the units of the last search: nothing was "
@@ -84,6 +89,13 @@ QString SettingsStatusText(int code, const UnitInfo& unit) {
                  "refused the request.")
           .arg(mac);
   }
+}
+
+// "The unit refused the change: authentication failure", in the unit's own words.
+QString RefusalText(const QString& words) {
+  if (words.isEmpty()) return QStringLiteral("The unit refused the change.");
+  return QStringLiteral("The unit refused the change: %1")
+      .arg(words.front().toLower() + words.mid(1));
 }
 
 }  // namespace
@@ -207,6 +219,7 @@ void C485SettingsDlg::OpenDeviceDialog(int row) {
     delete dialog;
     return;
   }
+  dialog->SetLocalAdapters(m_adapters ? m_adapters() : std::vector<Adapter>{});
   m_deviceDialog = dialog;
   connect(dialog, &QDialog::finished, this, &C485SettingsDlg::OnDeviceDialogFinished);
   // Modal over this dialog, without a nested event loop: the window behind stays live.
@@ -218,16 +231,22 @@ void C485SettingsDlg::OnDeviceDialogFinished(int result) {
   m_deviceDialog = nullptr;
   if (!dialog) return;
   dialog->deleteLater();
-  if (result == QDialog::Accepted) SendIpSettings(dialog->Unit());
+  if (result == QDialog::Accepted) SendIpSettings(dialog->Unit(), dialog->Password());
 }
 
-void C485SettingsDlg::SendIpSettings(const UnitInfo& unit) {
-  auto code = std::make_shared<int>(kUnitSendFailed);
+void C485SettingsDlg::SendIpSettings(const UnitInfo& unit, const std::string& password) {
+  struct Outcome {
+    int code = kUnitSendFailed;
+    std::string refusal;
+  };
+  auto outcome = std::make_shared<Outcome>();
   const bool started = m_jobs->Start(
-      [unit, code](CUnitDiscovery& discovery) { *code = discovery.SetIpSettings(unit); },
-      // The list keeps what the search found: the unit is not searched for again.
-      [this, unit, code] {
-        ShowStatus(SettingsStatusText(*code, unit));
+      [unit, password, outcome](CUnitDiscovery& discovery) {
+        outcome->code = discovery.SetIpSettings(unit, password);
+        outcome->refusal = discovery.LastRefusal();
+      },
+      [this, unit, outcome] {
+        ShowSettingsOutcome(outcome->code, unit, Text(outcome->refusal));
         JobEnded();
       });
   if (!started) {
@@ -240,6 +259,45 @@ void C485SettingsDlg::SendIpSettings(const UnitInfo& unit) {
                             "(about 5 seconds)\u2026")
                  .arg(Text(unit.macAddress)));
   ShowBusy(Job::kSettings);
+}
+
+void C485SettingsDlg::ShowSettingsOutcome(int code, const UnitInfo& unit, const QString& refusal) {
+  int row = -1;
+  for (std::size_t i = 0; i < m_units.size(); ++i) {
+    if (addp::ParseMac(m_units[i].macAddress) == addp::ParseMac(unit.macAddress)) {
+      row = static_cast<int>(i);
+    }
+  }
+  if (code == kUnitRefused) {
+    ShowStatus(RefusalText(refusal) + QStringLiteral(" Nothing was changed."));
+    m_prompts.Message(this, RefusalText(refusal), m_input.messageCaption, PromptIcon::kExclamation);
+    return;
+  }
+  ShowStatus(SettingsStatusText(code, unit));
+  if (row < 0) return;
+  if (code == kUnitRequestsSent) {
+    // The row is where the unit is going: choosing it connects to the new address.
+    UnitInfo& listed = m_units[static_cast<std::size_t>(row)];
+    listed.ipAddress = unit.ipAddress;
+    listed.subnetMask = unit.subnetMask;
+    listed.gateway = unit.gateway;
+    listed.isStatic = true;
+    ShowRow(row, QStringLiteral("changed, restarting"));
+    if (m_selectionMark == row) OnRowChosen();
+  } else if (code == kUnitNoAnswer) {
+    ShowRow(row, QStringLiteral("no answer to the change"));
+  }
+}
+
+void C485SettingsDlg::ShowRow(int row, const QString& note) {
+  const UnitInfo& unit = m_units[static_cast<std::size_t>(row)];
+  QTreeWidgetItem* item = Control<QTreeWidget>(kUnitList)->topLevelItem(row);
+  if (!item) return;
+  item->setText(0, Text(unit.ipAddress));
+  item->setText(2, Text(unit.subnetMask));
+  item->setText(3, Text(unit.gateway));
+  const QString mode = unit.isStatic ? QStringLiteral("Static") : QStringLiteral("DHCP");
+  item->setText(4, note.isEmpty() ? mode : QStringLiteral("%1 (%2)").arg(mode, note));
 }
 
 }  // namespace zemra

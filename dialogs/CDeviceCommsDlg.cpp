@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "dialogs/DialogIds.h"
-#include "dialogs/IpSettingsCheck.h"
+#include "net/IpSettingsCheck.h"
 #include "res/ProgramResources.h"
 #include "widgets/CIpAddressCtrl.h"
 #include "widgets/Latin1.h"
@@ -46,6 +46,7 @@ bool CDeviceCommsDlg::OnInitDialog() {
   for (int id : {kIpAddressField, kSubnetMaskField, kGatewayField}) {
     Control(id)->setEnabled(m_unit.isStatic);
   }
+  Control<QLineEdit>(kPasswordEdit)->setText(FromLatin1(std::string(addp::kDevicePassword)));
   // The mode is shown, not chosen: nothing could send a change of it.
   Control(kStaticButton)->setEnabled(false);
   Control(kDhcpButton)->setEnabled(false);
@@ -65,20 +66,68 @@ void CDeviceCommsDlg::DoDataExchange(bool save) {
   }
 }
 
-void CDeviceCommsDlg::OnOK() {
+std::string CDeviceCommsDlg::Password() const {
+  return ToLatin1(Control<QLineEdit>(kPasswordEdit)->text());
+}
+
+UnitInfo CDeviceCommsDlg::EditedUnit() const {
   UnitInfo edited = m_unit;
   edited.ipAddress = Control<CIpAddressCtrl>(kIpAddressField)->Address();
   edited.subnetMask = Control<CIpAddressCtrl>(kSubnetMaskField)->Address();
   edited.gateway = Control<CIpAddressCtrl>(kGatewayField)->Address();
   edited.macAddress = ToLatin1(Control<QLineEdit>(kMacAddressEdit)->text());
   // The static flag stays as the unit reported it.
-  if (const std::optional<std::string> fault = UnreachableIpSettings(edited)) {
+  return edited;
+}
+
+bool CDeviceCommsDlg::IsUnchanged(const UnitInfo& edited) const {
+  // A DHCP unit sent its own addresses still changes: it keeps them as static ones.
+  return m_unit.isStatic && edited.ipAddress == m_unit.ipAddress &&
+         edited.subnetMask == m_unit.subnetMask && edited.gateway == m_unit.gateway;
+}
+
+QString CDeviceCommsDlg::Confirmation(const UnitInfo& edited) const {
+  const auto row = [](const char* name, const std::string& was, const std::string& becomes) {
+    return QStringLiteral("%1: %2 \u2192 %3\n")
+        .arg(QString::fromLatin1(name), FromLatin1(was), FromLatin1(becomes));
+  };
+  QString text = QStringLiteral("Change the IP settings of the unit %1?\n\n")
+                     .arg(FromLatin1(edited.macAddress));
+  text += row("IP address", m_unit.ipAddress, edited.ipAddress);
+  text += row("Subnet mask", m_unit.subnetMask, edited.subnetMask);
+  text += row("Gateway", m_unit.gateway, edited.gateway);
+  if (!m_unit.isStatic) {
+    text += QStringLiteral(
+        "\nThe unit takes its address by DHCP now; it will keep the static addresses shown.\n");
+  }
+  for (const std::string& warning : IpSettingsWarnings(edited, m_adapters)) {
+    text += QStringLiteral("\n") + FromLatin1(warning) + QStringLiteral("\n");
+  }
+  return text +
+         QStringLiteral("\nThe unit restarts and is unreachable for a few seconds. Change it?");
+}
+
+void CDeviceCommsDlg::OnOK() {
+  const UnitInfo edited = EditedUnit();
+  if (IsUnchanged(edited)) {
+    m_prompts.Message(this,
+                      QStringLiteral("The unit's IP settings are unchanged: nothing was sent to "
+                                     "the unit."),
+                      m_messageCaption, PromptIcon::kInformation);
+    reject();
+    return;
+  }
+  if (const std::optional<std::string> fault = RefusedIpSettings(edited, m_unit, m_adapters)) {
     m_prompts.Message(this,
                       FromLatin1(*fault) + QStringLiteral("\n\nNothing was sent to the unit."),
                       m_messageCaption, PromptIcon::kExclamation);
     return;
   }
-  m_unit = std::move(edited);
+  // Answered No, the dialog stays open to be put right or cancelled.
+  if (!m_prompts.AskYesNo(this, Confirmation(edited), m_messageCaption, PromptDefault::kNo)) {
+    return;
+  }
+  m_unit = edited;
   DoDataExchange(true);
   accept();
 }

@@ -4,7 +4,7 @@
 // Settings form (166), each named once. A control is found on its form by its ID (the widget's
 // object name is the number); a test checks every control below against its form, with the
 // class given here. IDs from 3001 on are controls of this program's own that the forms add: the
-// search's status line and the note on the unit's address mode.
+// search's status line, the note on the unit's address mode and the unit's password.
 
 namespace zemra {
 
@@ -36,6 +36,7 @@ namespace zemra {
   X(kIpAddressField, 1035, CIpAddressCtrl)  \
   X(kSubnetMaskField, 1044, CIpAddressCtrl) \
   X(kGatewayField, 1045, CIpAddressCtrl)    \
+  X(kPasswordEdit, 3003, QLineEdit)         \
   X(kOkButton, 1, QPushButton)              \
   X(kCancelButton, 2, QPushButton)
 

@@ -10,6 +10,11 @@ namespace {
 
 constexpr std::array<std::uint8_t, 4> kMagic = {'D', 'I', 'G', 'I'};
 
+// Field types of the units' answers.
+constexpr std::uint8_t kMacField = 0x01;
+constexpr std::uint8_t kResultMessageField = 0x09;
+constexpr std::uint8_t kResultFlagField = 0x0a;
+
 // Writes the 8-byte header (magic, message type, payload length) and returns the offset that
 // follows it.
 template <std::size_t N>
@@ -24,20 +29,37 @@ std::size_t PutHeader(std::array<std::uint8_t, N>& out, std::uint16_t type) {
   return 8;
 }
 
+// The same at the front of a request whose length its password decides; the payload length
+// is filled in by Finish.
+std::vector<std::uint8_t> Begin(std::uint16_t type) {
+  std::vector<std::uint8_t> out(kMagic.begin(), kMagic.end());
+  out.push_back(static_cast<std::uint8_t>(type >> 8));
+  out.push_back(static_cast<std::uint8_t>(type));
+  out.resize(8);
+  return out;
+}
+
+template <std::size_t M>
+void Append(std::vector<std::uint8_t>& out, const std::array<std::uint8_t, M>& bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+// The length byte and the password follow the MAC in the configuration and reboot requests.
+std::vector<std::uint8_t> Finish(std::vector<std::uint8_t> out, std::string_view password) {
+  password = password.substr(0, kMaxPasswordSize);
+  out.push_back(static_cast<std::uint8_t>(password.size()));
+  out.insert(out.end(), password.begin(), password.end());
+  const std::size_t payload = out.size() - 8;
+  out[6] = static_cast<std::uint8_t>(payload >> 8);
+  out[7] = static_cast<std::uint8_t>(payload);
+  return out;
+}
+
 template <std::size_t N, std::size_t M>
 std::size_t Put(std::array<std::uint8_t, N>& out, std::size_t at,
                 const std::array<std::uint8_t, M>& bytes) {
   std::copy(bytes.begin(), bytes.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
   return at + M;
-}
-
-// The length byte 4 and the password follow the MAC in the configuration and reboot requests.
-template <std::size_t N>
-std::size_t PutPassword(std::array<std::uint8_t, N>& out, std::size_t at) {
-  static_assert(kDevicePassword.size() == 4);
-  out[at++] = static_cast<std::uint8_t>(kDevicePassword.size());
-  for (char c : kDevicePassword) out[at++] = static_cast<std::uint8_t>(c);
-  return at;
 }
 
 template <std::size_t N>
@@ -76,23 +98,50 @@ std::array<std::uint8_t, kDiscoveryRequestSize> BuildDiscoveryRequest(const MacA
   return out;
 }
 
-std::array<std::uint8_t, kNetworkConfigRequestSize> BuildNetworkConfigRequest(
-    const Ipv4Bytes& address, const Ipv4Bytes& mask, const Ipv4Bytes& gateway,
-    const MacAddress& unit) {
-  std::array<std::uint8_t, kNetworkConfigRequestSize> out{};
-  std::size_t at = PutHeader(out, kNetworkConfigRequestType);
-  at = Put(out, at, address);
-  at = Put(out, at, mask);
-  at = Put(out, at, gateway);
-  at = Put(out, at, unit);
-  PutPassword(out, at);
-  return out;
+std::vector<std::uint8_t> BuildNetworkConfigRequest(const Ipv4Bytes& address, const Ipv4Bytes& mask,
+                                                    const Ipv4Bytes& gateway,
+                                                    const MacAddress& unit,
+                                                    std::string_view password) {
+  std::vector<std::uint8_t> out = Begin(kNetworkConfigRequestType);
+  Append(out, address);
+  Append(out, mask);
+  Append(out, gateway);
+  Append(out, unit);
+  return Finish(std::move(out), password);
 }
 
-std::array<std::uint8_t, kRebootRequestSize> BuildRebootRequest(const MacAddress& unit) {
-  std::array<std::uint8_t, kRebootRequestSize> out{};
-  PutPassword(out, Put(out, PutHeader(out, kRebootRequestType), unit));
-  return out;
+std::vector<std::uint8_t> BuildRebootRequest(const MacAddress& unit, std::string_view password) {
+  std::vector<std::uint8_t> out = Begin(kRebootRequestType);
+  Append(out, unit);
+  return Finish(std::move(out), password);
+}
+
+std::optional<ResultReply> ParseResultReply(std::span<const std::uint8_t> datagram,
+                                            std::uint16_t type) {
+  if (datagram.size() < 8 || !std::equal(kMagic.begin(), kMagic.end(), datagram.begin())) {
+    return std::nullopt;
+  }
+  if (((unsigned{datagram[4]} << 8) | datagram[5]) != type) return std::nullopt;
+  const std::size_t payload = (std::size_t{datagram[6]} << 8) | datagram[7];
+  if (8 + payload > datagram.size()) return std::nullopt;
+  ResultReply reply;
+  bool named = false;
+  for (std::size_t at = 8; at < 8 + payload;) {
+    if (at + 2 > 8 + payload || at + 2 + datagram[at + 1] > 8 + payload) return std::nullopt;
+    const std::uint8_t field = datagram[at];
+    const std::span<const std::uint8_t> value = datagram.subspan(at + 2, datagram[at + 1]);
+    if (field == kMacField && value.size() == 6) {
+      std::copy(value.begin(), value.end(), reply.mac.begin());
+      named = true;
+    } else if (field == kResultFlagField && !value.empty()) {
+      reply.ok = value[0] == 0x00;
+    } else if (field == kResultMessageField) {
+      reply.message.assign(value.begin(), value.end());
+    }
+    at += 2 + value.size();
+  }
+  if (!named) return std::nullopt;
+  return reply;
 }
 
 std::optional<DiscoveryReply> ParseDiscoveryReply(std::span<const std::uint8_t> datagram) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The datagrams of the Advanced Device Discovery Protocol that the thermometers' Ethernet
 // interfaces answer: pure builders of the requests this program sends and a pure parser of the
@@ -26,25 +27,50 @@ using Ipv4Bytes = std::array<std::uint8_t, 4>;  // the four dotted parts in text
 inline constexpr MacAddress kAllUnits = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 inline constexpr std::size_t kDiscoveryRequestSize = 14;
+// With the default password; another password makes them longer or shorter by its length.
 inline constexpr std::size_t kNetworkConfigRequestSize = 31;
 inline constexpr std::size_t kRebootRequestSize = 19;
+// The password travels behind one length byte.
+inline constexpr std::size_t kMaxPasswordSize = 255;
 // A reply must reach the end of the gateway field to be read.
 inline constexpr std::size_t kMinDiscoveryReplySize = 34;
 
 inline constexpr std::uint16_t kDiscoveryRequestType = 1;
 inline constexpr std::uint16_t kDiscoveryReplyType = 2;
 inline constexpr std::uint16_t kNetworkConfigRequestType = 3;
+inline constexpr std::uint16_t kNetworkConfigReplyType = 4;
 inline constexpr std::uint16_t kRebootRequestType = 5;
+inline constexpr std::uint16_t kRebootReplyType = 6;
 // A unit with a static address answers with this low byte of the payload length.
 inline constexpr std::uint8_t kStaticLengthByte = 0x60;
 
 std::array<std::uint8_t, kDiscoveryRequestSize> BuildDiscoveryRequest(const MacAddress& unit);
 
-std::array<std::uint8_t, kNetworkConfigRequestSize> BuildNetworkConfigRequest(
-    const Ipv4Bytes& address, const Ipv4Bytes& mask, const Ipv4Bytes& gateway,
-    const MacAddress& unit);
+// The password is cut to kMaxPasswordSize bytes.
+std::vector<std::uint8_t> BuildNetworkConfigRequest(const Ipv4Bytes& address, const Ipv4Bytes& mask,
+                                                    const Ipv4Bytes& gateway,
+                                                    const MacAddress& unit,
+                                                    std::string_view password = kDevicePassword);
 
-std::array<std::uint8_t, kRebootRequestSize> BuildRebootRequest(const MacAddress& unit);
+std::vector<std::uint8_t> BuildRebootRequest(const MacAddress& unit,
+                                             std::string_view password = kDevicePassword);
+
+// A unit's answer to a configuration or reboot request: whom it is from, whether it did as
+// asked, and the unit's own words ("Operation Successful", "Authentication failure").
+struct ResultReply {
+  MacAddress mac{};
+  bool ok = true;
+  std::string message;
+
+  friend bool operator==(const ResultReply&, const ResultReply&) = default;
+};
+
+// Reads an answer of message type `type` (kNetworkConfigReplyType or kRebootReplyType): its
+// fields, each type, length and value, hold the MAC (type 0x01), the result flag (0x0a: 0x00
+// done, anything else refused) and the message (0x09). An answer without a flag is taken as
+// done. Anything else, or fields that run past the datagram, is no answer and gives nothing.
+std::optional<ResultReply> ParseResultReply(std::span<const std::uint8_t> datagram,
+                                            std::uint16_t type);
 
 // The fields of a discovery reply, as bytes.
 struct DiscoveryReply {

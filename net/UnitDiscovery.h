@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/AddpMessages.h"
@@ -54,8 +56,8 @@ struct SearchOutcome {
   friend bool operator==(const SearchOutcome&, const SearchOutcome&) = default;
 };
 
-// Results of SetIpSettings and Reboot. The settings dialog ignores them (the protocol gives no
-// confirmation); the command-line tool reports them.
+// Results of SetIpSettings and Reboot, which the settings dialog and the command-line tool
+// report.
 inline constexpr int kUnitRequestsSent = 0;
 inline constexpr int kUnitNotFound = 1;         // no unit of the last search has that MAC
 inline constexpr int kUnitSettingsInvalid = 2;  // an address or MAC text is not well formed
@@ -63,6 +65,12 @@ inline constexpr int kUnitSendFailed = 3;       // no socket, or a send failed a
 // The unit was found at an address that is no single host's (CanBeAddressed is false): nothing
 // is sent, and the socket stays open for the other units.
 inline constexpr int kUnitNotAddressable = 4;
+// The unit answered that it will not (a wrong password): LastRefusal() has its words. Nothing
+// was changed.
+inline constexpr int kUnitRefused = 5;
+// The unit did not answer the configuration request within its wait: it was not restarted,
+// and whether it took the settings is unknown.
+inline constexpr int kUnitNoAnswer = 6;
 
 // The UDP ports of a search: the units' port every request goes to, and the local port the
 // socket is bound to, where the answers come back. The protocol fixes both; tests may move them
@@ -110,11 +118,18 @@ class CUnitDiscovery {
   const SearchOutcome& LastSearch() const { return lastSearch_; }
 
   // Sends the new address, mask and gateway of `unit` to the unit of the last search with the
-  // same MAC, at the address it was found at, then restarts it. Blocks about 5 s plus the
-  // reply waits. A unit found at an address that cannot be addressed gets nothing.
-  int SetIpSettings(const UnitInfo& unit);
+  // same MAC, at the address it was found at, and once the unit has accepted them restarts it.
+  // Blocks about 5 s plus the reply waits. A unit found at an address that cannot be addressed
+  // gets nothing. On success the table holds the new settings for that unit, as a static one,
+  // so that what comes next is sent where the unit is going to be.
+  int SetIpSettings(const UnitInfo& unit, std::string_view password = addp::kDevicePassword);
   // Restarts the unit's Ethernet interface.
-  int Reboot(const UnitInfo& unit);
+  int Reboot(const UnitInfo& unit, std::string_view password = addp::kDevicePassword);
+  // The unit's own words for the last refusal (kUnitRefused); empty otherwise.
+  const std::string& LastRefusal() const { return lastRefusal_; }
+  // Where the searches broadcast: the adapters of this machine that the settings checks
+  // compare new addresses with.
+  const AdapterProvider& AdapterSource() const { return adapters_; }
 
   int Count() const { return static_cast<int>(units_.size()); }
   const std::vector<UnitInfo>& Units() const { return units_; }
@@ -132,6 +147,9 @@ class CUnitDiscovery {
   void AddUnit(UnitInfo unit);
   void ReadOneReply();
   bool SendAndRead(std::uint32_t address, std::span<const std::uint8_t> datagram);
+  int SendAndAwaitAnswer(std::uint32_t address, std::span<const std::uint8_t> datagram,
+                         std::uint16_t answerType, const addp::MacAddress& mac, bool silenceIsOk);
+  std::optional<addp::ResultReply> ReadAnswer(std::uint16_t type, const addp::MacAddress& mac);
 
   AdapterProvider adapters_;
   UdpApi& udp_;
@@ -142,6 +160,7 @@ class CUnitDiscovery {
   // Why there is no socket: the errno value of the failed set-up or send.
   int socketError_ = 0;
   SearchOutcome lastSearch_;
+  std::string lastRefusal_;
 };
 
 }  // namespace zemra

@@ -5,7 +5,8 @@
 
 namespace zemra {
 
-int CUnitDiscovery::SetIpSettings(const UnitInfo& unit) {
+int CUnitDiscovery::SetIpSettings(const UnitInfo& unit, std::string_view password) {
+  lastRefusal_.clear();
   const UnitInfo* found = FindUnit(unit.macAddress);
   if (found == nullptr) return kUnitNotFound;
   const std::optional<addp::Ipv4Bytes> destination = addp::ParseDottedQuad(found->ipAddress);
@@ -22,15 +23,28 @@ int CUnitDiscovery::SetIpSettings(const UnitInfo& unit) {
   // the restart.
   const std::uint32_t to = addp::ToHostOrder(*destination);
   if (!SendAndRead(to, addp::BuildDiscoveryRequest(*mac))) return kUnitSendFailed;
-  if (!SendAndRead(to, addp::BuildNetworkConfigRequest(*address, *mask, *gateway, *mac))) {
-    return kUnitSendFailed;
-  }
+  // A unit told to restart without having taken the settings would only drop off the network
+  // for nothing: its answer decides.
+  const int configured = SendAndAwaitAnswer(
+      to, addp::BuildNetworkConfigRequest(*address, *mask, *gateway, *mac, password),
+      addp::kNetworkConfigReplyType, *mac, false);
+  if (configured != kUnitRequestsSent) return configured;
   // The unit needs this long to store the new settings before it is told to restart.
   clock_.Wait(kRebootPauseMs);
-  return Reboot(*found);
+  const std::size_t index = static_cast<std::size_t>(found - units_.data());
+  const int rebooted = Reboot(*found, password);
+  if (rebooted == kUnitRequestsSent) {
+    UnitInfo& entry = units_[index];
+    entry.ipAddress = unit.ipAddress;
+    entry.subnetMask = unit.subnetMask;
+    entry.gateway = unit.gateway;
+    entry.isStatic = true;  // the addresses were given by hand
+  }
+  return rebooted;
 }
 
-int CUnitDiscovery::Reboot(const UnitInfo& unit) {
+int CUnitDiscovery::Reboot(const UnitInfo& unit, std::string_view password) {
+  lastRefusal_.clear();
   const std::optional<addp::Ipv4Bytes> destination = addp::ParseDottedQuad(unit.ipAddress);
   const std::optional<addp::MacAddress> mac = addp::ParseMac(unit.macAddress);
   if (!destination || !mac) return kUnitSettingsInvalid;
@@ -40,8 +54,9 @@ int CUnitDiscovery::Reboot(const UnitInfo& unit) {
 
   const std::uint32_t to = addp::ToHostOrder(*destination);
   if (!SendAndRead(to, addp::BuildDiscoveryRequest(*mac))) return kUnitSendFailed;
-  if (!SendAndRead(to, addp::BuildRebootRequest(*mac))) return kUnitSendFailed;
-  return kUnitRequestsSent;
+  // A unit may go down before it answers a restart; only a refusal says it did not restart.
+  return SendAndAwaitAnswer(to, addp::BuildRebootRequest(*mac, password), addp::kRebootReplyType,
+                            *mac, true);
 }
 
 bool CUnitDiscovery::SendAndRead(std::uint32_t address, std::span<const std::uint8_t> datagram) {
@@ -54,9 +69,47 @@ bool CUnitDiscovery::SendAndRead(std::uint32_t address, std::span<const std::uin
   return true;
 }
 
+int CUnitDiscovery::SendAndAwaitAnswer(std::uint32_t address,
+                                       std::span<const std::uint8_t> datagram,
+                                       std::uint16_t answerType, const addp::MacAddress& mac,
+                                       bool silenceIsOk) {
+  DropStaleReplies();
+  if (!Send(address, datagram)) return kUnitSendFailed;
+  clock_.Wait(kReplyPauseMs);
+  const std::optional<addp::ResultReply> answer = ReadAnswer(answerType, mac);
+  if (!answer) return silenceIsOk ? kUnitRequestsSent : kUnitNoAnswer;
+  if (!answer->ok) {
+    lastRefusal_ = answer->message;
+    return kUnitRefused;
+  }
+  return kUnitRequestsSent;
+}
+
+std::optional<addp::ResultReply> CUnitDiscovery::ReadAnswer(std::uint16_t type,
+                                                            const addp::MacAddress& mac) {
+  // Other datagrams (a late answer to the search, another unit's) are passed over, but the
+  // wait for this answer stays the one second of a single read.
+  std::array<std::uint8_t, kReplyBufferSize> buffer{};
+  const std::uint32_t start = clock_.TickCount();
+  for (std::size_t read = 0; read < kMaxStaleDatagrams; ++read) {
+    const UdpReceived received = socket_->ReceiveFrom(buffer);
+    if (received.status == UdpReceived::Status::kTimedOut ||
+        received.status == UdpReceived::Status::kFailed) {
+      return std::nullopt;
+    }
+    if (received.status == UdpReceived::Status::kDatagram) {
+      std::optional<addp::ResultReply> answer =
+          addp::ParseResultReply(std::span(buffer.data(), received.size), type);
+      if (answer && answer->mac == mac) return answer;
+    }
+    if (clock_.TickCount() - start >= kReceiveTimeoutMs) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 void CUnitDiscovery::ReadOneReply() {
-  // The units' answers carry no outcome this program acts on; the read only gives the unit its
-  // turn and takes the answer off the socket.
+  // The answer to a unit's own discovery request carries nothing this program acts on; the
+  // read gives the unit its turn and takes the answer off the socket.
   std::array<std::uint8_t, kReplyBufferSize> buffer{};
   socket_->ReceiveFrom(buffer);
 }

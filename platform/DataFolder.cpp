@@ -1,16 +1,17 @@
 #include "platform/DataFolder.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace zemra {
 
 namespace {
-
-constexpr const char* kDefaultDataDirs[] = {"/usr/local/share", "/usr/share"};
 
 std::vector<std::string> Split(std::string_view list, char separator) {
   std::vector<std::string> parts;
@@ -44,22 +45,6 @@ bool IsAbsolute(const std::string& path) {
   return !path.empty() && path.front() == '/';
 }
 
-bool Inside(const std::string& path, const std::string& home) {
-  if (home.empty() || home == "/") return false;
-  return (path + "/").starts_with(home + "/");
-}
-
-std::vector<std::string> Locations(const std::optional<std::string>& dataDirs) {
-  std::vector<std::string> locations;
-  if (dataDirs) {
-    for (const std::string& entry : Split(*dataDirs, ':')) {
-      if (IsAbsolute(entry)) locations.push_back(Cleaned(entry));
-    }
-  }
-  if (locations.empty()) locations.assign(std::begin(kDefaultDataDirs), std::end(kDefaultDataDirs));
-  return locations;
-}
-
 std::optional<std::string> Variable(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
@@ -79,24 +64,49 @@ std::optional<std::string> UserDatabaseHome() {
 }  // namespace
 
 std::string DataFolderFor(const DataFolderEnvironment& environment) {
-  const std::string home =
-      environment.home && IsAbsolute(*environment.home) ? Cleaned(*environment.home) : "";
-  for (const std::string& location : Locations(environment.dataDirs)) {
-    if (Inside(location, home)) continue;
-    return WithTrailingSlash(location) + std::string(kDataFolderSubpath);
+  std::string location;
+  if (environment.dataHome && IsAbsolute(*environment.dataHome)) {
+    location = Cleaned(*environment.dataHome);
+  } else if (environment.home && IsAbsolute(*environment.home)) {
+    location = WithTrailingSlash(Cleaned(*environment.home)) + ".local/share";
+  } else {
+    return {};
   }
-  return {};
+  return WithTrailingSlash(location) + std::string(kDataFolderSubpath);
 }
 
 std::string ProgramDataFolder() {
-  DataFolderEnvironment environment{Variable("HOME"), Variable("XDG_DATA_DIRS")};
-  if (!environment.home || environment.home->empty()) environment.home = UserDatabaseHome();
+  DataFolderEnvironment environment{Variable("HOME"), Variable("XDG_DATA_HOME")};
+  if (!environment.home || !IsAbsolute(*environment.home)) environment.home = UserDatabaseHome();
   return DataFolderFor(environment);
 }
 
 std::string WithTrailingSlash(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
+}
+
+std::optional<std::string> PrepareDataFolder(const std::string& folder) {
+  if (folder.empty()) return std::nullopt;
+  // Each missing folder from the top down, so that a missing parent is made too.
+  std::string path;
+  for (const std::string& part : Split(folder, '/')) {
+    if (part.empty()) continue;
+    path += (path.empty() && !IsAbsolute(folder) ? "" : "/") + part;
+    if (::mkdir(path.c_str(), 0700) == 0) continue;
+    const int error = errno;
+    struct stat status {};
+    if (error == EEXIST && ::stat(path.c_str(), &status) == 0) {
+      if (S_ISDIR(status.st_mode)) continue;
+      return path + " is a file, not a folder";
+    }
+    // A parent that exists but may not be written or searched: the folder below it may exist
+    // all the same, so that is what decides.
+    if (::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) break;
+    return std::string(std::strerror(error));
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::string(std::strerror(errno));
+  return std::nullopt;
 }
 
 }  // namespace zemra

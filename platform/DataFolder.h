@@ -9,30 +9,35 @@
 
 namespace zemra {
 
-// The program's folder under the machine's shared data location.
+// The program's folder under the user's data location.
 inline constexpr std::string_view kDataFolderSubpath = "Orvane/Zemranet/";
 
 // What the rule looks at, as the environment gives it (nullopt when a variable is unset).
 struct DataFolderEnvironment {
   std::optional<std::string> home;      // the user's home folder ($HOME)
-  std::optional<std::string> dataDirs;  // $XDG_DATA_DIRS
+  std::optional<std::string> dataHome;  // $XDG_DATA_HOME
 };
 
-// The first shared data location + "Orvane/Zemranet/", always ending with a slash; empty when
-// there is none (the files are then looked for in the working folder). The locations are the
-// entries of $XDG_DATA_DIRS, or /usr/local/share and /usr/share when it is unset, empty or
-// holds no absolute entry; each is cleaned of "." and ".." and doubled or trailing slashes.
-// Relative entries and those inside the home folder are skipped: the user's own locations
-// (also $XDG_DATA_HOME, which is never looked at) are not the machine's. A home folder of "/"
-// holds nothing here, or no location could ever be found. The folder is never created.
+// The user's own data location + "Orvane/Zemranet/", always ending with a slash: $XDG_DATA_HOME
+// when it is an absolute path, else the home folder + ".local/share". Empty when neither gives
+// an absolute path (the files are then looked for in the working folder). Paths are cleaned of
+// "." and ".." and doubled or trailing slashes. The system's shared locations ($XDG_DATA_DIRS)
+// are never used: they hold read-only data that no user may write.
 std::string DataFolderFor(const DataFolderEnvironment& environment);
 
 // The same for this process: $HOME, or the user's home folder from the user database when
-// $HOME is unset or empty, and $XDG_DATA_DIRS.
+// $HOME is unset or not absolute, and $XDG_DATA_HOME.
 std::string ProgramDataFolder();
 
 // `folder` with a trailing slash, so that a file name can be appended; empty stays empty.
 // For folders given on the command line.
 std::string WithTrailingSlash(std::string folder);
+
+// Makes `folder` usable for the program's files: creates it and any missing parents (new
+// folders readable by the user alone, as the user's data location should be), then checks
+// that files can be made in it. Nothing when it is usable; otherwise why not, as a phrase
+// ("Permission denied", "a file of that name is in the way"). An empty folder (the working
+// folder) is left alone.
+std::optional<std::string> PrepareDataFolder(const std::string& folder);
 
 }  // namespace zemra

@@ -39,6 +39,12 @@ CQorvelControllerDlg::CQorvelControllerDlg(WindowSetup setup)
   m_greenLamp = QPixmap(ProgramIconPath(kGreenLamp));
   m_greyLamp = QPixmap(ProgramIconPath(kGreyLamp));
   if (setup.resolveDataFolder) m_dataFolder = setup.resolveDataFolder();
+  // Without its template the window never shows, and then no file is touched either.
+  if (HasTemplate() && setup.prepareDataFolder) {
+    if (const std::optional<std::string> why = setup.prepareDataFolder(m_dataFolder)) {
+      ReportUnusableDataFolder(*why);
+    }
+  }
   SetUpCommsSettings(setup);
   m_timers->SetExpiry([this](int id) { OnTimer(id); });
   m_updateHandlers = {
@@ -68,6 +74,16 @@ CQorvelControllerDlg::~CQorvelControllerDlg() {
   // The controls go before the module whose form they came from.
   delete m_formWidget;
   delete m_menu;
+}
+
+void CQorvelControllerDlg::ReportUnusableDataFolder(const std::string& why) {
+  // Said once here; the files in it then fail one by one as any file can.
+  m_prompts.Message(nullptr,
+                    QStringLiteral("The data folder %1 cannot be used: %2.\n\nThe communication "
+                                   "settings and the configuration files cannot be kept until "
+                                   "it can be written.")
+                        .arg(QString::fromLocal8Bit(m_dataFolder), QString::fromLocal8Bit(why)),
+                    ModuleString(1), PromptIcon::kExclamation);
 }
 
 bool CQorvelControllerDlg::LoadTemplate(const ModuleOpener& openModule) {

@@ -49,6 +49,10 @@ struct WindowSetup {
   Prompts* prompts = nullptr;  // not owned; outlives the window
   ModuleOpener openModule;
   std::function<std::string()> resolveDataFolder;
+  // Readies the resolved folder for the window's files (creates it, puts the installed default
+  // configuration in); why it cannot be used, for the one message about it. Empty: the folder
+  // is used as it is.
+  std::function<std::optional<std::string>(const std::string& folder)> prepareDataFolder;
   // Makes the instrument link with the poster for its Ethernet client. Empty: the production
   // link on the system's serial ports.
   std::function<std::unique_ptr<CQRVSerialPort>(EventPoster)> makeLink;
@@ -201,6 +205,7 @@ class CQorvelControllerDlg : public QDialog {
  private:
   // Life cycle
   bool LoadTemplate(const ModuleOpener& openModule);
+  void ReportUnusableDataFolder(const std::string& why);
   void BuildFurniture();
   void BuildMenu();
   void BuildToolbar(const ToolbarResource& resource);

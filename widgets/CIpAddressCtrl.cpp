@@ -10,6 +10,7 @@
 #include <QValidator>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace zemra {
 
@@ -92,6 +93,7 @@ void CIpAddressCtrl::SetAddress(std::string_view dotted) {
 }
 
 void CIpAddressCtrl::SetFields(const std::array<int, kFieldCount>& fields) {
+  m_movedOnTo = -1;
   for (int i = 0; i < kFieldCount; ++i) {
     const int value = std::clamp(fields[static_cast<std::size_t>(i)], 0, kFieldMax);
     Field(i)->setText(QString::number(value));
@@ -99,6 +101,7 @@ void CIpAddressCtrl::SetFields(const std::array<int, kFieldCount>& fields) {
 }
 
 void CIpAddressCtrl::ClearAddress() {
+  m_movedOnTo = -1;
   for (QLineEdit* field : m_fields) field->clear();
 }
 
@@ -128,7 +131,14 @@ bool CIpAddressCtrl::IsBlank() const {
 bool CIpAddressCtrl::eventFilter(QObject* watched, QEvent* event) {
   const int index = IndexOf(watched);
   if (index >= 0 && event->type() == QEvent::KeyPress) {
-    if (HandleKey(index, *static_cast<QKeyEvent*>(event))) return true;
+    auto& key = *static_cast<QKeyEvent*>(event);
+    const bool dot = key.key() == Qt::Key_Period || key.key() == Qt::Key_Comma;
+    // People type the dot after a full part anyway: it belongs to the part just ended.
+    const bool movedOnHere = std::exchange(m_movedOnTo, -1) == index;
+    if (dot && movedOnHere) return true;
+    if (HandleKey(index, key)) return true;
+  } else if (index >= 0 && event->type() == QEvent::MouseButtonPress) {
+    m_movedOnTo = -1;
   }
   return QFrame::eventFilter(watched, event);
 }
@@ -191,6 +201,7 @@ void CIpAddressCtrl::OnFieldEdited(int index) {
   // A full part moves on by itself, as the dot would.
   if (field->text().size() == 3 && field->cursorPosition() == 3 && index + 1 < kFieldCount) {
     MoveTo(index + 1, true, false);
+    m_movedOnTo = index + 1;
   }
   emit addressEdited();
 }

@@ -12,7 +12,9 @@ namespace zemra {
 // An IPv4 address field: four number fields of 0 to 255 separated by dots, framed as one edit.
 // Typing keeps each field a number no larger than 255 (letters are refused, "999" becomes
 // "255"); a dot, or a third digit, moves on to the next field, and Backspace or Left at the
-// start of a field goes back to the one before. Pasting a dotted address fills all four.
+// start of a field goes back to the one before. A dot typed right after a third digit moved on
+// is taken as the end of that part, not of the next one. Pasting a dotted address fills all
+// four.
 class CIpAddressCtrl : public QFrame {
   Q_OBJECT
 
@@ -53,6 +55,8 @@ class CIpAddressCtrl : public QFrame {
   void ShowEnabledState();
 
   std::array<QLineEdit*, kFieldCount> m_fields{};
+  // The field a third digit moved the typing on to, until the next key or click; -1 otherwise.
+  int m_movedOnTo = -1;
 };
 
 // Reads one part of a dotted address as atoi would, kept within 0 to 255.

@@ -34,9 +34,10 @@ void QtPrompts::Message(QWidget* owner, const QString& text, const QString& capt
   box.exec();
 }
 
-bool QtPrompts::AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
+bool QtPrompts::AskYesNo(QWidget* owner, const QString& text, const QString& caption,
+                         PromptDefault defaultButton) {
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton(defaultButton == PromptDefault::kNo ? QMessageBox::No : QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes;
 }
 

@@ -9,7 +9,8 @@ class QtPrompts final : public Prompts {
  public:
   void Message(QWidget* owner, const QString& text, const QString& caption,
                PromptIcon icon) override;
-  bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) override;
+  bool AskYesNo(QWidget* owner, const QString& text, const QString& caption,
+                PromptDefault defaultButton = PromptDefault::kYes) override;
   QString OpenFileName(QWidget* owner, const QString& caption, const QString& folder,
                        const QString& filter) override;
   QString SaveFileName(QWidget* owner, const QString& caption, const QString& proposed,

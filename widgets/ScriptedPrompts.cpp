@@ -11,8 +11,10 @@ void ScriptedPrompts::Message(QWidget* owner, const QString& text, const QString
   }
 }
 
-bool ScriptedPrompts::AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
-  m_shown.push_back({Kind::kQuestion, text, caption, PromptIcon::kQuestion, owner != nullptr});
+bool ScriptedPrompts::AskYesNo(QWidget* owner, const QString& text, const QString& caption,
+                               PromptDefault defaultButton) {
+  m_shown.push_back(
+      {Kind::kQuestion, text, caption, PromptIcon::kQuestion, owner != nullptr, {}, defaultButton});
   if (m_answers.empty()) return false;
   bool yes = m_answers.front();
   m_answers.pop_front();

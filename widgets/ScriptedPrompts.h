@@ -21,7 +21,8 @@ class ScriptedPrompts final : public Prompts {
     QString caption;
     PromptIcon icon;
     bool hadOwner;
-    QString filter = {};  // a file dialog's
+    QString filter = {};                                // a file dialog's
+    PromptDefault defaultButton = PromptDefault::kYes;  // a question's
   };
 
   void AnswerYes() { m_answers.push_back(true); }
@@ -39,7 +40,8 @@ class ScriptedPrompts final : public Prompts {
 
   void Message(QWidget* owner, const QString& text, const QString& caption,
                PromptIcon icon) override;
-  bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) override;
+  bool AskYesNo(QWidget* owner, const QString& text, const QString& caption,
+                PromptDefault defaultButton = PromptDefault::kYes) override;
   QString OpenFileName(QWidget* owner, const QString& caption, const QString& folder,
                        const QString& filter) override;
   QString SaveFileName(QWidget* owner, const QString& caption, const QString& proposed,

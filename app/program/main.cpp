@@ -1,5 +1,6 @@
 // zemranet: the window program.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "app/CQorvelControllerApp.h"
 #include "app/CommandLine.h"
 #include "app/ModuleFolders.h"
+#include "platform/TerminationSignal.h"
 #include "widgets/QtPrompts.h"
 
 #ifndef ZEMRA_MODULE_INSTALL_DIR
@@ -26,6 +28,18 @@ namespace {
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+// A session that ends, or Ctrl+C in a terminal, closes the window as its close box does: the
+// communication settings are written and unsaved edits are asked about, rather than lost.
+void CloseOnTermination(QApplication& application) {
+  const int termination = zemra::TerminationSignalDescriptor();
+  if (termination < 0) return;
+  auto* notifier = new QSocketNotifier(termination, QSocketNotifier::Read, &application);
+  QObject::connect(notifier, &QSocketNotifier::activated, &application, [termination] {
+    zemra::DrainTerminationSignals(termination);
+    QApplication::closeAllWindows();
+  });
 }
 
 }  // namespace
@@ -51,6 +65,7 @@ int main(int argc, char** argv) {
     return 64;
   }
 
+  CloseOnTermination(application);
   zemra::QtPrompts prompts;
   zemra::AppOptions options;
   options.prompts = &prompts;
@@ -58,6 +73,10 @@ int main(int argc, char** argv) {
                                                QString::fromUtf8(ZEMRA_MODULE_RELATIVE_DIR),
                                                QString::fromUtf8(ZEMRA_MODULE_INSTALL_DIR));
   options.dataFolder = line.dataFolder;
+  // The default configuration is installed beside the language module.
+  for (const QString& folder : options.moduleFolders) {
+    options.defaultConfigFolders.push_back(folder.toLocal8Bit().toStdString());
+  }
   zemra::CQorvelControllerApp app(std::move(options));
   app.InitInstance();
   return 0;

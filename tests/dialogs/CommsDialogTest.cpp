@@ -168,7 +168,9 @@ TEST(CommsDialog, theListsShowTheirItemsAndTheCallersLabels) {
   EXPECT_EQ(rig.Ctl<QLabel>(kBaudRateCaption)->text(), QStringLiteral("Line speed"));
   EXPECT_EQ(rig.Ctl<QLineEdit>(kPortTextEdit)->text(), QStringLiteral("2101"));
   EXPECT_FALSE(rig.Ctl(kPortTextEdit)->isVisible());
-  EXPECT_FALSE(rig.Ctl(kIpAddressField)->isVisible());
+  // The address the window connects to is shown for editing.
+  EXPECT_TRUE(rig.Ctl(kIpAddressField)->isVisible());
+  EXPECT_EQ(rig.Ctl<CIpAddressCtrl>(kIpAddressField)->Address(), "10.1.10.200");
 
   QComboBox* baud = Combo(rig, kBaudRateCombo);
   ASSERT_EQ(baud->count(), 5);
@@ -276,8 +278,56 @@ TEST(CommsDialog, searchingAgainListsEveryUnitAgain) {
   EXPECT_EQ(rig.Rows(), 0);  // the rows go while the search runs
   ASSERT_TRUE(rig.WaitIdle());
   EXPECT_EQ(rig.Rows(), 2);
-  rig.Click(kOkButton);  // the selection went with the old rows
-  EXPECT_EQ(rig.dialog->Result().ipAddress, "10.1.10.200");
+  // The selection went with the old rows; the address it put in the field stays.
+  const std::string chosen = rig.Ctl<CIpAddressCtrl>(kIpAddressField)->Address();
+  EXPECT_NE(chosen, "10.1.10.200");
+  rig.Click(kOkButton);
+  EXPECT_EQ(rig.dialog->Result().ipAddress, chosen);
+}
+
+TEST(CommsDialog, anAddressTypedByHandIsTheOneOkTakes) {
+  SimUnits units(2);
+  ASSERT_TRUE(units.Start());
+  CommsRig rig;
+  rig.Open();
+  ASSERT_EQ(rig.Rows(), 2);
+  // Choosing a row fills the field; typing over it wins, as for a unit behind a router.
+  rig.ClickRow(rig.RowOf(QStringLiteral("127.0.1.2")));
+  auto* field = rig.Ctl<CIpAddressCtrl>(kIpAddressField);
+  EXPECT_EQ(field->Address(), "127.0.1.2");
+  const struct {
+    const char* typed;
+    const char* refusal;  // null: taken
+  } cases[] = {
+      {"0.0.0.0", "does not name a host"},
+      {"255.255.255.255", "broadcast to every host"},
+      {"224.0.5.128", "multicast"},
+      {"127.0.0.1", nullptr},
+  };
+  for (const auto& c : cases) {
+    TypeAddress(field, QString::fromLatin1(c.typed));
+    rig.prompts.Clear();
+    rig.Click(kOkButton);
+    if (c.refusal) {
+      ASSERT_EQ(rig.prompts.shown().size(), 1u) << c.typed;
+      EXPECT_TRUE(rig.prompts.shown()[0].text.contains(QString::fromLatin1(c.refusal)));
+      EXPECT_TRUE(rig.dialog->isVisible());
+    } else {
+      EXPECT_TRUE(rig.prompts.shown().empty());
+      ASSERT_EQ(rig.dialog->result(), QDialog::Accepted);
+      EXPECT_EQ(rig.dialog->Result().ipAddress, c.typed);
+    }
+  }
+}
+
+TEST(CommsDialog, anAddressThatIsNoDottedQuadIsKeptUntilTheFieldIsTouched) {
+  QuietRig rig;
+  CommsDialogInput input = DefaultInput();
+  input.ipAddress = "thermo-7.plant";  // a settings file may hold anything
+  rig.Open(input);
+  rig.Click(kOkButton);
+  ASSERT_EQ(rig.dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(rig.dialog->Result().ipAddress, "thermo-7.plant");
 }
 
 TEST(CommsDialog, okAfterSelectingARowAndSwitchingToSerialTakesThatRowsAddress) {

@@ -32,6 +32,15 @@ std::vector<int> Bytes(const std::string& datagram, std::size_t from, std::size_
   return bytes;
 }
 
+AddpUnit OddUnit(std::array<std::uint8_t, 4> address, std::array<std::uint8_t, 6> mac) {
+  AddpUnit unit;
+  unit.mac = mac;
+  unit.address = address;
+  unit.gateway = {0, 0, 0, 0};
+  unit.isStatic = true;
+  return unit;
+}
+
 void ClickOk(QDialog& dialog) {
   QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
 }
@@ -50,6 +59,7 @@ TEST(CommsDialogUnits, aDoubleClickAndOkSendTheNewSettingsWhileBothDialogsStayLi
   EXPECT_TRUE(device->Control<QRadioButton>(devicectl::kStaticButton)->isChecked());
   TypeAddress(device->Control<CIpAddressCtrl>(devicectl::kIpAddressField),
               QStringLiteral("127.0.2.50"));
+  rig.prompts.AnswerYes();
   ClickOk(*device);
 
   // The change runs on: the dialog says so, shows the busy cursor and still takes clicks.
@@ -68,12 +78,15 @@ TEST(CommsDialogUnits, aDoubleClickAndOkSendTheNewSettingsWhileBothDialogsStayLi
 
   ASSERT_TRUE(rig.WaitIdle(20000));
   EXPECT_EQ(rig.Status(),
-            QStringLiteral("The new settings were sent to the unit 02:5A:4D:00:00:01, which "
-                           "restarts with the address 127.0.2.50. The list still shows what the "
-                           "last search found."));
+            QStringLiteral("The unit 02:5A:4D:00:00:01 took the new settings and restarts with "
+                           "the address 127.0.2.50; it is unreachable for a few seconds."));
   EXPECT_EQ(rig.dialog->cursor().shape(), Qt::ArrowCursor);
-  EXPECT_EQ(rig.Cell(rig.RowOf(QStringLiteral("127.0.1.1")), 1),
-            QStringLiteral("02:5A:4D:00:00:01"));  // the old values stay listed
+  // The row shows where the unit is going.
+  EXPECT_EQ(rig.RowOf(QStringLiteral("127.0.1.1")), -1);
+  const int moved = rig.RowOf(QStringLiteral("127.0.2.50"));
+  ASSERT_GE(moved, 0);
+  EXPECT_EQ(rig.Cell(moved, 1), QStringLiteral("02:5A:4D:00:00:01"));
+  EXPECT_EQ(rig.Cell(moved, 4), QStringLiteral("Static (changed, restarting)"));
 
   // At the unit: one configuration request at its old address, then its restart.
   const auto configured = Datagrams(*units.sim, "configuration");
@@ -107,12 +120,130 @@ TEST(CommsDialogUnits, aDhcpUnitIsSentTheAddressesItShows) {
   ASSERT_NE(device, nullptr);
   EXPECT_TRUE(device->Control<QRadioButton>(devicectl::kDhcpButton)->isChecked());
   EXPECT_FALSE(device->Control(devicectl::kIpAddressField)->isEnabled());
+  rig.prompts.AnswerYes();
   ClickOk(*device);
+  ASSERT_EQ(rig.prompts.shown().size(), 1u);
+  EXPECT_TRUE(rig.prompts.shown()[0].text.contains(QStringLiteral(
+      "The unit takes its address by DHCP now; it will keep the static addresses shown.")));
   ASSERT_TRUE(rig.WaitIdle());
   const auto configured = Datagrams(*units.sim, "configuration");
   ASSERT_EQ(configured.size(), 1u);
   EXPECT_EQ(Bytes(configured[0].bytes, 8, 12),
             (std::vector<int>{127, 0, 1, 2, 255, 0, 0, 0, 127, 0, 0, 254}));
+}
+
+// The units' answers on the tests' own ports: a change is confirmed before it is sent, and what
+// the unit answers is what the dialog shows.
+TEST(CommsDialogUnits, okAsksFirstNoSendsNothingYesSendsOneRequestAndOkConnectsThere) {
+  SimUnits units(2);
+  ASSERT_TRUE(units.Start());
+  CommsRig rig;
+  rig.Open();
+  const int row = rig.RowOf(QStringLiteral("127.0.1.1"));
+  rig.DoubleClickRow(row);
+  CDeviceCommsDlg* device = rig.WaitForDeviceDialog();
+  ASSERT_NE(device, nullptr);
+  // Unchanged: nothing is sent, and the user is told.
+  ClickOk(*device);
+  ASSERT_EQ(rig.prompts.shown().size(), 1u);
+  EXPECT_TRUE(rig.prompts.shown()[0].text.contains(QStringLiteral("unchanged")));
+  EXPECT_EQ(rig.dialog->DeviceDialog(), nullptr);
+  EXPECT_FALSE(rig.dialog->IsBusy());
+
+  rig.DoubleClickRow(row);
+  device = rig.WaitForDeviceDialog();
+  ASSERT_NE(device, nullptr);
+  TypeAddress(device->Control<CIpAddressCtrl>(devicectl::kIpAddressField),
+              QStringLiteral("127.0.2.60"));
+  rig.prompts.Clear();
+  ClickOk(*device);  // No: nothing sent, the dialog stays
+  ASSERT_EQ(rig.prompts.shown().size(), 1u);
+  EXPECT_EQ(rig.prompts.shown()[0].kind, ScriptedPrompts::Kind::kQuestion);
+  EXPECT_EQ(rig.prompts.shown()[0].defaultButton, PromptDefault::kNo);
+  EXPECT_FALSE(rig.prompts.shown()[0].text.contains(QStringLiteral("no address on that network")));
+  EXPECT_EQ(rig.dialog->DeviceDialog(), device);
+  EXPECT_FALSE(rig.dialog->IsBusy());
+  rig.prompts.AnswerYes();
+  ClickOk(*device);
+  ASSERT_TRUE(rig.dialog->IsBusy());
+  ASSERT_TRUE(rig.WaitIdle(20000));
+  EXPECT_EQ(Datagrams(*units.sim, "configuration").size(), 1u);
+  EXPECT_EQ(Datagrams(*units.sim, "reboot").size(), 1u);
+
+  // The row is where the unit went; chosen, it is what OK connects to.
+  const int moved = rig.RowOf(QStringLiteral("127.0.2.60"));
+  ASSERT_GE(moved, 0);
+  EXPECT_EQ(rig.Cell(moved, 4), QStringLiteral("Static (changed, restarting)"));
+  rig.ClickRow(moved);
+  EXPECT_EQ(rig.Ctl<CIpAddressCtrl>(kIpAddressField)->Address(), "127.0.2.60");
+  rig.Click(kOkButton);
+  ASSERT_EQ(rig.dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(rig.dialog->Result().ipAddress, "127.0.2.60");
+}
+
+TEST(CommsDialogUnits, aRefusalIsShownAsOneAndAPasswordTypedServesTheUnit) {
+  // The unit's password is not the one units are delivered with.
+  SimUnits units(1, "127.0.1.1", 300, "s3cr");
+  ASSERT_TRUE(units.Start());
+  CommsRig rig;
+  rig.Open();
+  ASSERT_EQ(rig.Rows(), 1);
+
+  const auto change = [&](const QString& address, const QString& password) {
+    rig.DoubleClickRow(0);
+    CDeviceCommsDlg* device = rig.WaitForDeviceDialog();
+    ASSERT_NE(device, nullptr);
+    TypeAddress(device->Control<CIpAddressCtrl>(devicectl::kIpAddressField), address);
+    if (!password.isEmpty()) {
+      auto* field = device->Control<QLineEdit>(devicectl::kPasswordEdit);
+      field->selectAll();
+      QTest::keyClicks(field, password);
+    }
+    rig.prompts.Clear();
+    rig.prompts.AnswerYes();
+    ClickOk(*device);
+    ASSERT_TRUE(rig.WaitIdle(20000));
+  };
+
+  change(QStringLiteral("127.0.2.70"), {});
+  ASSERT_EQ(rig.prompts.shown().size(), 2u);  // the question, then the refusal
+  EXPECT_EQ(rig.prompts.shown()[1].text,
+            QStringLiteral("The unit refused the change: authentication failure"));
+  EXPECT_EQ(rig.prompts.shown()[1].icon, PromptIcon::kExclamation);
+  EXPECT_TRUE(rig.Status().startsWith(
+      QStringLiteral("The unit refused the change: authentication failure")));
+  // Nothing is marked changed, and the unit was not restarted.
+  EXPECT_EQ(rig.Cell(0, 0), QStringLiteral("127.0.1.1"));
+  EXPECT_EQ(rig.Cell(0, 4), QStringLiteral("Static"));
+  EXPECT_TRUE(Datagrams(*units.sim, "reboot").empty());
+
+  change(QStringLiteral("127.0.2.71"), QStringLiteral("s3cr"));
+  EXPECT_EQ(rig.Cell(0, 0), QStringLiteral("127.0.2.71"));
+  EXPECT_EQ(Datagrams(*units.sim, "reboot").size(), 1u);
+}
+
+TEST(CommsDialogUnits, aUnitThatDoesNotAnswerTheChangeIsSaidSoAndNotMarkedChanged) {
+  // A unit found at an address nobody serves any more: the search's answer came from the
+  // single stand-in, which answers nothing else.
+  AddpResponder silent(0x7F000151, OddUnit({127, 0, 1, 81}, {0x00, 0x0A, 0xB0, 1, 2, 0x51}));
+  ASSERT_TRUE(silent.Ready());
+  FakeClock clock;
+  CommsRig rig;
+  rig.clock = &clock;
+  rig.addpPorts = AddpPorts{};
+  rig.Open();
+  ASSERT_EQ(rig.Rows(), 1);
+  rig.DoubleClickRow(0);
+  CDeviceCommsDlg* device = rig.WaitForDeviceDialog();
+  ASSERT_NE(device, nullptr);
+  TypeAddress(device->Control<CIpAddressCtrl>(devicectl::kIpAddressField),
+              QStringLiteral("127.0.2.81"));
+  rig.prompts.AnswerYes();
+  ClickOk(*device);
+  ASSERT_TRUE(rig.WaitIdle(20000));
+  EXPECT_EQ(rig.Cell(0, 0), QStringLiteral("127.0.1.81"));
+  EXPECT_EQ(rig.Cell(0, 4), QStringLiteral("Static (no answer to the change)"));
+  EXPECT_TRUE(rig.Status().contains(QStringLiteral("did not answer the new settings")));
 }
 
 TEST(CommsDialogUnits, settingsThatWouldStrandTheUnitAreRefusedAndNothingIsSent) {
@@ -139,6 +270,7 @@ TEST(CommsDialogUnits, settingsThatWouldStrandTheUnitAreRefusedAndNothingIsSent)
       {"224.0.5.128", "255.0.0.0", "0.0.0.0", "multicast"},
       {"127.0.1.9", "255.0.255.0", "0.0.0.0", "is not a mask"},
       {"127.0.1.9", "255.0.0.0", "10.0.0.1", "not in the unit's subnet"},
+      {"127.0.0.1", "255.0.0.0", "0.0.0.0", "this computer's own (lo)"},
   };
   for (const Case& c : cases) {
     address->SetAddress(c.address);
@@ -168,15 +300,6 @@ TEST(CommsDialogUnits, settingsThatWouldStrandTheUnitAreRefusedAndNothingIsSent)
   QTest::qWait(300);
   EXPECT_TRUE(Datagrams(*units.sim, "configuration").empty());
   EXPECT_TRUE(Datagrams(*units.sim, "reboot").empty());
-}
-
-AddpUnit OddUnit(std::array<std::uint8_t, 4> address, std::array<std::uint8_t, 6> mac) {
-  AddpUnit unit;
-  unit.mac = mac;
-  unit.address = address;
-  unit.gateway = {0, 0, 0, 0};
-  unit.isStatic = true;
-  return unit;
 }
 
 TEST(CommsDialogUnits, unitsThatCannotBeToldApartOrReachedAreListedButNotConfigured) {

@@ -95,8 +95,10 @@ inline CommsDialogInput DefaultInput() {
 
 // The stand-in Ethernet units of the simulator, on loopback, on the tests' own ports.
 struct SimUnits {
-  explicit SimUnits(int count, const std::string& first = "127.0.1.1", int rebootMs = 300) {
+  explicit SimUnits(int count, const std::string& first = "127.0.1.1", int rebootMs = 300,
+                    const std::string& password = "dbps") {
     sim::SimulatorOptions options;
+    options.addpPassword = password;
     options.addpUnits = count;
     options.addpFirstAddress = first;
     options.addpPort = kSimPorts.unit;

@@ -97,6 +97,46 @@ TEST_F(IpAddressField, aDotOrAThirdDigitMovesToTheNextField) {
   EXPECT_EQ(FocusedField(), 2);
 }
 
+TEST_F(IpAddressField, typedSequencesGiveTheAddressTheirTypistMeant) {
+  // Typed over an address the field already shows, from its first part on, as in the dialogs.
+  struct Case {
+    const char* shown;
+    const char* keys;
+    const char* address;
+  };
+  const Case cases[] = {
+      {"10.1.10.200", "127.0.1.9", "127.0.1.9"},
+      {"10.1.10.200", "192.168.10.20", "192.168.10.20"},
+      {"1.2.3.4", "192.168.0.50", "192.168.0.50"},
+      {"0.0.0.0", "10.0.0.254", "10.0.0.254"},
+      // Without dots every third digit moves on; what is not typed keeps its value.
+      {"1.2.3.4", "1921681", "192.168.1.4"},
+      {"1.2.3.4", "123456789012", "123.255.255.12"},
+      // Only the dot right after the move is the typist's own: a second one moves on.
+      {"1.2.3.4", "255..7", "255.2.7.4"},
+      {"1.2.3.4", "12.34", "12.34.3.4"},
+      // A dot in a part typed short still ends it.
+      {"10.1.10.200", "10.2.3.4", "10.2.3.4"},
+  };
+  for (const Case& c : cases) {
+    field->SetAddress(c.shown);
+    field->Field(0)->setFocus();
+    field->Field(0)->selectAll();
+    Type(QString::fromLatin1(c.keys));
+    EXPECT_EQ(field->Address(), c.address) << c.shown << " typed over with " << c.keys;
+  }
+}
+
+TEST_F(IpAddressField, aDotAfterAClickIsNoLongerTheMovedOnPartsOwn) {
+  field->SetAddress("1.2.3.4");
+  field->Field(0)->selectAll();
+  Type(QStringLiteral("192"));
+  ASSERT_EQ(FocusedField(), 1);
+  QTest::mouseClick(field->Field(1), Qt::LeftButton);
+  Type(QStringLiteral("."));
+  EXPECT_EQ(FocusedField(), 2);
+}
+
 TEST_F(IpAddressField, aDotInAnEmptyFieldIsIgnored) {
   Type(QStringLiteral(".10..2"));
   EXPECT_EQ(Texts(), QStringLiteral("10|2||"));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "net/DiscoveryTestUnits.h"
@@ -44,6 +45,38 @@ TEST(AddpRequests, RebootNamesTheUnitAndThePassword) {
                                               0x0B, 0x00, 0x0A, 0xB0, 0x01, 0x02, 0x03,
                                               0x04, 'd',  'b',  'p',  's'};
   EXPECT_THAT(BuildRebootRequest(kMac), ElementsAreArray(expected));
+}
+
+TEST(AddpResultParse, ReadsWhoAnsweredWhetherItDidAndWhy) {
+  const std::vector<std::uint8_t> refused =
+      test::AddpResult(4, kMac, false, "Authentication failure");
+  EXPECT_EQ(ParseResultReply(refused, kNetworkConfigReplyType),
+            (ResultReply{kMac, false, "Authentication failure"}));
+  EXPECT_EQ(
+      ParseResultReply(test::AddpResult(6, kMac, true, "Operation Successful"), kRebootReplyType),
+      (ResultReply{kMac, true, "Operation Successful"}));
+  // Of another type, cut short, with a field running past the end, or naming no unit: no answer.
+  EXPECT_EQ(ParseResultReply(refused, kRebootReplyType), std::nullopt);
+  std::vector<std::uint8_t> cut(refused.begin(), refused.end() - 3);
+  EXPECT_EQ(ParseResultReply(cut, kNetworkConfigReplyType), std::nullopt);
+  cut[7] = static_cast<std::uint8_t>(cut.size() - 8);
+  EXPECT_EQ(ParseResultReply(cut, kNetworkConfigReplyType), std::nullopt);
+  const std::vector<std::uint8_t> anonymous = {'D', 'I', 'G', 'I', 0, 4, 0, 3, 0x0a, 1, 0};
+  EXPECT_EQ(ParseResultReply(anonymous, kNetworkConfigReplyType), std::nullopt);
+  EXPECT_EQ(ParseResultReply(test::AddpReply({}), kNetworkConfigReplyType), std::nullopt);
+  // Without a result flag the answer itself says it was done.
+  const std::vector<std::uint8_t> bare = {'D', 'I', 'G',  'I',  0,    4,    0,    8,
+                                          1,   6,   0x00, 0x0A, 0xB0, 0x01, 0x02, 0x03};
+  EXPECT_EQ(ParseResultReply(bare, kNetworkConfigReplyType), (ResultReply{kMac, true, ""}));
+}
+
+TEST(AddpRequests, AnotherPasswordIsSentWithItsLength) {
+  const std::vector<std::uint8_t> reboot = BuildRebootRequest(kMac, "pw");
+  EXPECT_THAT(reboot, ElementsAreArray(std::vector<std::uint8_t>{'D', 'I', 'G', 'I', 0x00, 0x05,
+                                                                 0x00, 0x09, 0x00, 0x0A, 0xB0, 0x01,
+                                                                 0x02, 0x03, 0x02, 'p', 'w'}));
+  const std::string tooLong(300, 'x');
+  EXPECT_EQ(BuildRebootRequest(kMac, tooLong).size(), 15u + kMaxPasswordSize);
 }
 
 TEST(AddpReplyParse, ReadsTheFieldsAndTheAddressMode) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ using ::testing::IsEmpty;
 class DiscoveryIpSettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    AddpUnit unit;
+    rig.udp.onSend = nullptr;
     unit.mac = {0x00, 0x0A, 0xB0, 0x01, 0x02, 0x03};
     unit.address = {10, 1, 10, 200};
     unit.mask = {255, 255, 255, 0};
@@ -27,6 +28,18 @@ class DiscoveryIpSettings : public ::testing::Test {
     ASSERT_EQ(rig.discovery.Discover(), 1);
     found = rig.discovery.Units()[0];
     rig.ForgetTraffic();
+  }
+
+  // The unit answers each request as a unit does: the discovery request with its discovery
+  // reply, the configuration and reboot requests with their results.
+  void AnswerLikeTheUnit(bool ok = true, const std::string& message = "Operation Successful") {
+    rig.udp.onSend = [this, ok, message](const ScriptedUdp::Sent& sent) {
+      const std::uint8_t type = sent.bytes[5];
+      if (type == 1) rig.udp.Queue(AddpReply(unit));
+      if (type == 3 || type == 5) {
+        rig.udp.Queue(AddpResult(static_cast<std::uint8_t>(type + 1), unit.mac, ok, message));
+      }
+    };
   }
 
   UnitInfo Edited() const {
@@ -39,6 +52,7 @@ class DiscoveryIpSettings : public ::testing::Test {
   }
 
   DiscoveryRig rig;
+  AddpUnit unit;
   UnitInfo found;
 };
 
@@ -46,12 +60,7 @@ const std::vector<std::uint8_t> kAskUnit = {'D', 'I',  'G',  'I',  0,    1,    0
                                             6,   0x00, 0x0A, 0xB0, 0x01, 0x02, 0x03};
 
 TEST_F(DiscoveryIpSettings, SendsEverythingToTheOldAddressThenRestartsTheUnit) {
-  // The unit answers each request; the answers are read but change nothing.
-  rig.udp.onSend = [this](const ScriptedUdp::Sent&) {
-    AddpUnit moved;
-    moved.address = {192, 168, 0, 50};
-    rig.udp.Queue(AddpReply(moved));
-  };
+  AnswerLikeTheUnit();
   EXPECT_EQ(rig.discovery.SetIpSettings(Edited()), kUnitRequestsSent);
 
   EXPECT_THAT(rig.udp.log, ElementsAre("send 10.1.10.200:2362 14", "wait 50", "receive",  //
@@ -67,16 +76,72 @@ TEST_F(DiscoveryIpSettings, SendsEverythingToTheOldAddressThenRestartsTheUnit) {
   EXPECT_THAT(rig.udp.sent[2].bytes, ElementsAreArray(kAskUnit));
   EXPECT_THAT(rig.udp.sent[3].bytes, ElementsAre('D', 'I', 'G', 'I', 0, 5, 0, 0x0B, 0x00, 0x0A,
                                                  0xB0, 0x01, 0x02, 0x03, 4, 'd', 'b', 'p', 's'));
-  // The list keeps what the search found until the next search.
-  EXPECT_THAT(rig.discovery.Units(), ElementsAre(found));
+  // The table holds the unit where it is going, as a static one, so that what comes next is
+  // sent there.
+  EXPECT_THAT(rig.discovery.Units(), ElementsAre(Edited()));
+  EXPECT_EQ(rig.discovery.LastRefusal(), "");
+}
+
+TEST_F(DiscoveryIpSettings, TheUnitsAnswerToTheNewSettingsDecides) {
+  const struct {
+    const char* what;
+    std::function<void()> script;
+    int expected;
+    const char* refusal;
+  } cases[] = {
+      {"refused", [this] { AnswerLikeTheUnit(false, "Authentication failure"); }, kUnitRefused,
+       "Authentication failure"},
+      {"silent", [this] { rig.udp.onSend = nullptr; }, kUnitNoAnswer, ""},
+      // Another unit's answer, or one of another type, is no answer from this one.
+      {"answered by another",
+       [this] {
+         rig.udp.onSend = [this](const ScriptedUdp::Sent& sent) {
+           if (sent.bytes[5] == 3) {
+             rig.udp.Queue(AddpReply(unit));
+             rig.udp.Queue(
+                 AddpResult(4, {0x00, 0x0A, 0xB0, 9, 9, 9}, true, "Operation Successful"));
+             rig.udp.Queue(AddpResult(6, unit.mac, true, "Operation Successful"));
+           }
+         };
+       },
+       kUnitNoAnswer, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    c.script();
+    EXPECT_EQ(rig.discovery.SetIpSettings(Edited()), c.expected);
+    EXPECT_EQ(rig.discovery.LastRefusal(), c.refusal);
+    // Nothing more went out: the unit is not restarted, and the table is as the search left it.
+    ASSERT_EQ(rig.udp.sent.size(), 2u);
+    EXPECT_THAT(rig.discovery.Units(), ElementsAre(found));
+  }
+}
+
+TEST_F(DiscoveryIpSettings, AnotherPasswordTravelsWithItsOwnLength) {
+  AnswerLikeTheUnit();
+  EXPECT_EQ(rig.discovery.SetIpSettings(Edited(), "longer secret"), kUnitRequestsSent);
+  ASSERT_EQ(rig.udp.sent.size(), 4u);
+  const std::vector<std::uint8_t>& configure = rig.udp.sent[1].bytes;
+  ASSERT_EQ(configure.size(), 27u + 13u);
+  EXPECT_EQ(configure[7], 19 + 13);  // payload length
+  EXPECT_EQ(configure[26], 13);
+  EXPECT_EQ(std::string(configure.begin() + 27, configure.end()), "longer secret");
+  const std::vector<std::uint8_t>& reboot = rig.udp.sent[3].bytes;
+  EXPECT_EQ(reboot[7], 7 + 13);
+  EXPECT_EQ(std::string(reboot.begin() + 15, reboot.end()), "longer secret");
 }
 
 TEST_F(DiscoveryIpSettings, EachReadWaitsForItsOwnRequestsAnswer) {
   // The unit answers each request twice; the extra answer is dropped before the next request
   // rather than taken for that request's answer.
-  rig.udp.onSend = [this](const ScriptedUdp::Sent&) {
-    rig.udp.waiting.push_back(AddpReply({}));
-    rig.udp.waiting.push_back(AddpReply({}));
+  rig.udp.onSend = [this](const ScriptedUdp::Sent& sent) {
+    const std::uint8_t type = sent.bytes[5];
+    for (int i = 0; i < 2; ++i) {
+      rig.udp.waiting.push_back(type == 1 ? AddpReply({})
+                                          : AddpResult(static_cast<std::uint8_t>(type + 1),
+                                                       unit.mac, true, "Operation Successful"));
+    }
   };
   EXPECT_EQ(rig.discovery.SetIpSettings(Edited()), kUnitRequestsSent);
   EXPECT_THAT(rig.udp.log,
@@ -88,6 +153,7 @@ TEST_F(DiscoveryIpSettings, EachReadWaitsForItsOwnRequestsAnswer) {
 }
 
 TEST_F(DiscoveryIpSettings, UnchangedDhcpUnitIsSentTheAddressesShown) {
+  AnswerLikeTheUnit();
   EXPECT_EQ(rig.discovery.SetIpSettings(found), kUnitRequestsSent);
   ASSERT_EQ(rig.udp.sent.size(), 4u);
   EXPECT_THAT(rig.udp.sent[1].bytes,
@@ -96,6 +162,7 @@ TEST_F(DiscoveryIpSettings, UnchangedDhcpUnitIsSentTheAddressesShown) {
 }
 
 TEST_F(DiscoveryIpSettings, MacIsMatchedInEitherCase) {
+  AnswerLikeTheUnit();
   UnitInfo edited = Edited();
   edited.macAddress = "00:0a:b0:01:02:03";
   EXPECT_EQ(rig.discovery.SetIpSettings(edited), kUnitRequestsSent);
@@ -132,6 +199,7 @@ TEST_F(DiscoveryIpSettings, FailedSendStopsTheSequenceAndGivesUpTheSocket) {
   for (int failing = 1; failing <= 4; ++failing) {
     SCOPED_TRACE(failing);
     SetUp();
+    AnswerLikeTheUnit();
     rig.udp.failingSend = rig.udp.sendCount + failing;
     EXPECT_EQ(rig.discovery.SetIpSettings(Edited()), kUnitSendFailed);
     EXPECT_EQ(rig.udp.sent.size(), static_cast<std::size_t>(failing - 1));
@@ -143,6 +211,7 @@ TEST_F(DiscoveryIpSettings, FailedSendStopsTheSequenceAndGivesUpTheSocket) {
 }
 
 TEST_F(DiscoveryIpSettings, RebootAsksTheUnitThenRestartsIt) {
+  AnswerLikeTheUnit();
   EXPECT_EQ(rig.discovery.Reboot(found), kUnitRequestsSent);
   EXPECT_THAT(rig.udp.log, ElementsAre("send 10.1.10.200:2362 14", "wait 50", "receive",
                                        "send 10.1.10.200:2362 19", "wait 50", "receive"));

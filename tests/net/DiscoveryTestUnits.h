@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zemra::test {
@@ -34,6 +35,21 @@ inline std::vector<std::uint8_t> AddpReply(const AddpUnit& unit) {
   out.push_back(0x04);
   out.push_back(static_cast<std::uint8_t>(8 + payload - out.size() - 1));
   out.resize(8 + std::size_t{payload}, 'z');
+  return out;
+}
+
+// A unit's answer to a configuration (type 4) or reboot (type 6) request: its MAC, the result
+// flag (0x00 done, 0xFF refused) and its message, each as type, length and value.
+inline std::vector<std::uint8_t> AddpResult(std::uint8_t type,
+                                            const std::array<std::uint8_t, 6>& mac, bool ok,
+                                            const std::string& message) {
+  std::vector<std::uint8_t> out = {'D', 'I', 'G', 'I', 0x00, type, 0x00, 0x00};
+  out.insert(out.end(), {0x01, 6});
+  out.insert(out.end(), mac.begin(), mac.end());
+  out.insert(out.end(), {0x0a, 1, static_cast<std::uint8_t>(ok ? 0x00 : 0xFF)});
+  out.insert(out.end(), {0x09, static_cast<std::uint8_t>(message.size())});
+  out.insert(out.end(), message.begin(), message.end());
+  out[7] = static_cast<std::uint8_t>(out.size() - 8);
   return out;
 }
 

@@ -1,49 +1,52 @@
 #include "platform/DataFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+
+#include "support/Unprivileged.h"
 
 namespace zemra {
 namespace {
 
-TEST(DataFolder, isTheFirstSharedDataLocationOutsideTheHomeFolder) {
+namespace fs = std::filesystem;
+
+TEST(DataFolder, isTheUsersOwnDataLocation) {
   const std::optional<std::string> unset;
   const std::string ann = "/home/ann";
   const struct {
     std::optional<std::string> home;
-    std::optional<std::string> dataDirs;
+    std::optional<std::string> dataHome;
     std::string folder;
   } rows[] = {
-      // Unset or empty: the standard locations.
-      {ann, unset, "/usr/local/share/Orvane/Zemranet/"},
-      {ann, "", "/usr/local/share/Orvane/Zemranet/"},
-      {ann, "/opt/share/:/usr/share", "/opt/share/Orvane/Zemranet/"},
-      // The user's own locations are skipped, wherever the list has them.
-      {ann, "/home/ann/.local/share:/srv/data", "/srv/data/Orvane/Zemranet/"},
-      {"/home/ann/", "/home/ann:/usr/share", "/usr/share/Orvane/Zemranet/"},
-      {ann, "/home/ann/a:/home/ann/b", ""},
-      // A folder that only begins like the home folder is not inside it.
-      {ann, "/home/anna/share", "/home/anna/share/Orvane/Zemranet/"},
-      // Entries are cleaned before they are compared and used.
-      {ann, "/usr//share///", "/usr/share/Orvane/Zemranet/"},
-      {ann, "/home/ann/../shared/./data", "/home/shared/data/Orvane/Zemranet/"},
-      {ann, "/home/ann/./x:/opt", "/opt/Orvane/Zemranet/"},
-      {"/home//ann/", "/home/ann/share:/opt", "/opt/Orvane/Zemranet/"},
-      {ann, "/", "/Orvane/Zemranet/"},
-      // Relative and empty entries are no locations; a list of nothing else is no list.
-      {ann, "share:/usr/share", "/usr/share/Orvane/Zemranet/"},
-      {ann, "::relative/share:", "/usr/local/share/Orvane/Zemranet/"},
-      // Without a home folder, or with "/" for one, nothing counts as the user's.
-      {unset, "/home/ann/share", "/home/ann/share/Orvane/Zemranet/"},
-      {"/", "/usr/share", "/usr/share/Orvane/Zemranet/"},
-      {"relative-home", "/usr/share", "/usr/share/Orvane/Zemranet/"},
+      // Unset, empty or relative: the home folder's .local/share.
+      {ann, unset, "/home/ann/.local/share/Orvane/Zemranet/"},
+      {ann, "", "/home/ann/.local/share/Orvane/Zemranet/"},
+      {ann, "data", "/home/ann/.local/share/Orvane/Zemranet/"},
+      {ann, "~/data", "/home/ann/.local/share/Orvane/Zemranet/"},
+      // Absolute: taken as it is, wherever it points.
+      {ann, "/srv/ann", "/srv/ann/Orvane/Zemranet/"},
+      {ann, "/home/ann/.data/", "/home/ann/.data/Orvane/Zemranet/"},
+      // Cleaned before use.
+      {ann, "/srv//ann/./x/../", "/srv/ann/Orvane/Zemranet/"},
+      {"/home//ann/", unset, "/home/ann/.local/share/Orvane/Zemranet/"},
+      {"/", unset, "/.local/share/Orvane/Zemranet/"},
+      // Spaces and non-ASCII characters pass through unchanged.
+      {"/home/Zoë Müller", unset, "/home/Zoë Müller/.local/share/Orvane/Zemranet/"},
+      // No absolute path anywhere: no folder (the working folder).
+      {unset, unset, ""},
+      {"relative-home", "", ""},
+      {unset, "/srv/z", "/srv/z/Orvane/Zemranet/"},
   };
   for (const auto& row : rows) {
-    EXPECT_EQ(DataFolderFor({row.home, row.dataDirs}), row.folder)
+    EXPECT_EQ(DataFolderFor({row.home, row.dataHome}), row.folder)
         << "HOME=" << row.home.value_or("(unset)")
-        << " XDG_DATA_DIRS=" << row.dataDirs.value_or("(unset)");
+        << " XDG_DATA_HOME=" << row.dataHome.value_or("(unset)");
   }
 }
 
@@ -52,6 +55,58 @@ TEST(DataFolder, aFolderGivenByHandGetsOneTrailingSlash) {
   EXPECT_EQ(WithTrailingSlash("/srv/z/"), "/srv/z/");
   EXPECT_EQ(WithTrailingSlash("data"), "data/");
   EXPECT_EQ(WithTrailingSlash(""), "");
+}
+
+class PreparedFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("zemra-folder-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root, ignored);
+  }
+  fs::path root;
+};
+
+TEST_F(PreparedFolder, aMissingFolderIsMadeWithItsParentsForTheUserAlone) {
+  const std::string folder = (root / "home ü/.local/share/Orvane/Zemranet").string() + "/";
+  EXPECT_EQ(PrepareDataFolder(folder), std::nullopt);
+  ASSERT_TRUE(fs::is_directory(folder));
+  struct stat status {};
+  ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+  // Present already: used as it is.
+  EXPECT_EQ(PrepareDataFolder(folder), std::nullopt);
+  EXPECT_EQ(PrepareDataFolder(""), std::nullopt);
+}
+
+TEST_F(PreparedFolder, aFileInTheWayIsNamed) {
+  std::ofstream(root / "share") << "not a folder";
+  EXPECT_EQ(PrepareDataFolder((root / "share/Orvane/Zemranet/").string()),
+            (root / "share").string() + " is a file, not a folder");
+  std::ofstream(root / "Zemranet") << "not a folder";
+  EXPECT_EQ(PrepareDataFolder((root / "Zemranet").string() + "/"),
+            (root / "Zemranet").string() + " is a file, not a folder");
+}
+
+TEST_F(PreparedFolder, aFolderThatCannotBeMadeOrWrittenSaysWhy) {
+  const std::string readOnlyHome = (root / "home").string();
+  fs::create_directories(readOnlyHome);
+  fs::create_directories(root / "locked/Orvane/Zemranet");
+  test::GiveToUnprivilegedUser(root.string());
+  ::chmod(readOnlyHome.c_str(), 0555);
+  ::chmod((root / "locked/Orvane/Zemranet").c_str(), 0555);
+  ZEMRA_EXPECT_PASSED_UNPRIVILEGED(test::RunUnprivileged([&] {
+    EXPECT_EQ(PrepareDataFolder(readOnlyHome + "/.local/share/Orvane/Zemranet/"),
+              "Permission denied");
+    EXPECT_EQ(PrepareDataFolder((root / "locked/Orvane/Zemranet/").string()), "Permission denied");
+  }));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <map>
@@ -16,41 +17,15 @@
 #include "app/CommandLine.h"
 #include "cli/Options.h"
 #include "cli/Session.h"
+#include "platform/DataFolder.h"
+#include "support/ScopedEnvironment.h"
 #include "ui/CQorvelControllerDlg.h"
 #include "widgets/ScriptedPrompts.h"
 
 namespace zemra {
 namespace {
 
-// Sets environment variables for the length of a test and puts back what was there before.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment() = default;
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-  ~ScopedEnvironment() {
-    for (const auto& [name, value] : m_saved) Put(name, value);
-  }
-
-  void Set(const std::string& name, const std::optional<std::string>& value) {
-    if (!m_saved.contains(name)) {
-      const char* old = std::getenv(name.c_str());
-      m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    Put(name, value);
-  }
-
- private:
-  static void Put(const std::string& name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-
-  std::map<std::string, std::optional<std::string>> m_saved;
-};
+using test::ScopedEnvironment;
 
 // The folder the window starts with when the program is given `args`.
 std::string WindowDataFolder(const std::vector<std::string>& args) {
@@ -84,48 +59,63 @@ std::string UserDatabaseHome() {
 }
 
 TEST(FrontEnds, findTheSameDataFolderInTheSameEnvironment) {
+  // The window makes the folder it finds, so every folder of these rows lies in a scratch one.
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const std::string root = scratch.path().toStdString();
   const std::optional<std::string> unset;
-  const std::string ann = "/home/ann";
-  const std::string userHome = UserDatabaseHome();
+  const std::string ann = root + "/home/ann";
   const struct {
     std::optional<std::string> home;
-    std::optional<std::string> dataDirs;
     std::optional<std::string> dataHome;
     std::string folder;
   } rows[] = {
-      {ann, unset, unset, "/usr/local/share/Orvane/Zemranet/"},
-      {ann, "", unset, "/usr/local/share/Orvane/Zemranet/"},
-      {ann, "/home/ann/.local/share:/srv/z", unset, "/srv/z/Orvane/Zemranet/"},
-      {ann, "/srv/z///:/usr/share", unset, "/srv/z/Orvane/Zemranet/"},
-      {ann, "share:/srv/z", unset, "/srv/z/Orvane/Zemranet/"},
-      {ann, "share:other/share", unset, "/usr/local/share/Orvane/Zemranet/"},
-      {ann, "/home/ann/a:/home/ann/b/", unset, ""},
-      // The user's own data location is never the machine's, even outside the home folder.
-      {ann, "/usr/share", "/var/lib/ann", "/usr/share/Orvane/Zemranet/"},
-      // Without $HOME the user database names the home folder.
-      {unset, userHome + "/share:/srv/z", unset, "/srv/z/Orvane/Zemranet/"},
-      {"", userHome + "/share:/srv/z", unset, "/srv/z/Orvane/Zemranet/"},
+      {ann, unset, ann + "/.local/share/Orvane/Zemranet/"},
+      {ann, "", ann + "/.local/share/Orvane/Zemranet/"},
+      {ann, "relative/data", ann + "/.local/share/Orvane/Zemranet/"},
+      {ann, root + "/xdg", root + "/xdg/Orvane/Zemranet/"},
+      {ann, root + "//xdg/./more/../", root + "/xdg/Orvane/Zemranet/"},
+      {ann + "/", unset, ann + "/.local/share/Orvane/Zemranet/"},
+      // Without an absolute $HOME, $XDG_DATA_HOME alone decides.
+      {"", root + "/xdg", root + "/xdg/Orvane/Zemranet/"},
+      {"relative-home", root + "/xdg", root + "/xdg/Orvane/Zemranet/"},
   };
   for (const auto& row : rows) {
     ScopedEnvironment environment;
     environment.Set("HOME", row.home);
-    environment.Set("XDG_DATA_DIRS", row.dataDirs);
     environment.Set("XDG_DATA_HOME", row.dataHome);
+    environment.Set("XDG_DATA_DIRS", "/usr/share");  // never looked at
     const std::string where = "HOME=" + row.home.value_or("(unset)") +
-                              " XDG_DATA_DIRS=" + row.dataDirs.value_or("(unset)");
+                              " XDG_DATA_HOME=" + row.dataHome.value_or("(unset)");
     EXPECT_EQ(WindowDataFolder({}), row.folder) << where;
     EXPECT_EQ(ToolDataFolder({}), row.folder) << where;
   }
 }
 
+// The window would make this folder in the real home, so only the rule it resolves with is
+// asked here.
+TEST(FrontEnds, withoutAHomeInTheEnvironmentBothAskTheUserDatabase) {
+  for (const std::optional<std::string>& home : {std::optional<std::string>(), {""}, {"rel"}}) {
+    ScopedEnvironment environment;
+    environment.Set("HOME", home);
+    environment.Set("XDG_DATA_HOME", std::nullopt);
+    const std::string expected =
+        WithTrailingSlash(UserDatabaseHome()) + ".local/share/Orvane/Zemranet/";
+    EXPECT_EQ(ProgramDataFolder(), expected) << home.value_or("(unset)");
+    EXPECT_EQ(ToolDataFolder({}), expected) << home.value_or("(unset)");
+  }
+}
+
 TEST(FrontEnds, takeTheDataFolderGivenOnTheCommandLine) {
   ScopedEnvironment environment;
-  environment.Set("XDG_DATA_DIRS", "/usr/share");
+  QTemporaryDir scratch;
+  const std::string given = scratch.path().toStdString() + "/given";
+  environment.Set("XDG_DATA_HOME", scratch.path().toStdString() + "/xdg");
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--data-folder", "/srv/given"},
-        std::vector<std::string>{"--data-folder=/srv/given/"}}) {
-    EXPECT_EQ(WindowDataFolder(args), "/srv/given/") << args[0];
-    EXPECT_EQ(ToolDataFolder(args), "/srv/given/") << args[0];
+       {std::vector<std::string>{"--data-folder", given},
+        std::vector<std::string>{"--data-folder=" + given + "/"}}) {
+    EXPECT_EQ(WindowDataFolder(args), given + "/") << args[0];
+    EXPECT_EQ(ToolDataFolder(args), given + "/") << args[0];
   }
 }
 

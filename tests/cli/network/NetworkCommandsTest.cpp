@@ -2,6 +2,7 @@
 // only: the search goes to 127.255.255.255 from the adapters given on the command line.
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -136,6 +137,86 @@ TEST_F(NetworkCli, setIpForAUnitWithoutAnAddressSendsNothingAndSaysWhy) {
             "zemractl: 02:5A:4D:00:00:01 answered with address 0.0.0.0 and mask 255.0.0.0, which "
             "is no address of a single host; nothing was sent to it.\n");
   EXPECT_EQ(AddpRequests(*simulator_), 1);  // the search alone
+}
+
+TEST_F(NetworkCli, setIpToANetworkThisComputerIsNotOnWarnsAndStillSends) {
+  Start(1);
+  const CliResult result = RunZemractl({"set-ip", "02:5A:4D:00:00:01", "10.9.0.5", "255.255.0.0",
+                                        "10.9.0.1", "--adapter", kLoopback},
+                                       dir_.Path());
+  ASSERT_EQ(result.exit, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "zemractl: warning: This computer has no address on that network; you will not reach "
+            "the unit until it has one.\n");
+  EXPECT_EQ(result.out,
+            "02:5A:4D:00:00:01: new settings sent to 127.0.1.1; the unit restarts with address "
+            "10.9.0.5\n");
+  EXPECT_EQ(AddpRequests(*simulator_), 5);
+}
+
+TEST_F(NetworkCli, setIpRefusesSettingsThatStrandTheUnitAndSendsNothing) {
+  Start(1);
+  const struct {
+    std::vector<std::string> settings;
+    const char* reason;
+  } cases[] = {
+      {{"127.0.0.1", "255.0.0.0", "0.0.0.0"}, "is this computer's own (--adapter)"},
+      {{"0.0.0.0", "255.0.0.0", "0.0.0.0"}, "does not name a host"},
+      {{"255.255.255.255", "255.0.0.0", "0.0.0.0"}, "broadcast to every host"},
+      {{"127.0.1.9", "255.0.255.0", "0.0.0.0"}, "is not a mask"},
+      {{"127.0.1.9", "255.0.0.0", "10.0.0.1"}, "not in the unit's subnet"},
+  };
+  int searches = 0;
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"set-ip", "02:5A:4D:00:00:01"};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    args.insert(args.end(), {"--adapter", kLoopback});
+    const CliResult result = RunZemractl(args, dir_.Path());
+    EXPECT_EQ(result.exit, 3) << c.settings[0];
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Nothing was sent."), std::string::npos) << result.err;
+    EXPECT_EQ(AddpRequests(*simulator_), ++searches);  // the search alone
+  }
+}
+
+TEST_F(NetworkCli, aUnitWithAnotherPasswordRefusesUntilItIsGiven) {
+  sim::SimulatorOptions options;
+  options.addpUnits = 1;
+  options.addpRebootMs = 100;
+  options.addpPassword = "s3cr";
+  simulator_ = StartSimulator(options);
+  const std::vector<std::string> change = {"set-ip",    "02:5A:4D:00:00:01", "127.0.1.40",
+                                           "255.0.0.0", "127.0.0.254",       "--adapter",
+                                           kLoopback};
+  const CliResult refused = RunZemractl(change, dir_.Path());
+  EXPECT_EQ(refused.exit, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "zemractl: 02:5A:4D:00:00:01 refused the change: Authentication failure. Nothing was "
+            "changed.\n");
+  // Not restarted: no reboot request followed the refused configuration.
+  EXPECT_EQ(AddpRequests(*simulator_), 3);
+  EXPECT_EQ(simulator_->Unit(0)->ip, "127.0.1.1");
+
+  const std::string passwordFile = dir_.Path() + "/password";
+  std::ofstream(passwordFile) << "s3cr\n";
+  std::vector<std::string> withPassword = change;
+  withPassword.insert(withPassword.end(), {"--password-file", passwordFile});
+  const CliResult accepted = RunZemractl(withPassword, dir_.Path());
+  ASSERT_EQ(accepted.exit, 0) << accepted.err;
+  bool moved = false;
+  for (int i = 0; i < 50 && !moved; ++i) {
+    const auto unit = simulator_->Unit(0);
+    moved = unit && unit->ip == "127.0.1.40" && !unit->rebooting;
+    if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(moved);
+
+  const CliResult missing =
+      RunZemractl({"set-ip", "02:5A:4D:00:00:01", "127.0.1.41", "255.0.0.0", "0.0.0.0", "--adapter",
+                   kLoopback, "--password-file", dir_.Path() + "/none"},
+                  dir_.Path());
+  EXPECT_EQ(missing.exit, 4);
 }
 
 TEST_F(NetworkCli, setIpForAMacNobodyAnswersWithIsAnError) {

@@ -1,4 +1,4 @@
-#include "dialogs/IpSettingsCheck.h"
+#include "net/IpSettingsCheck.h"
 
 #include <bit>
 #include <cstdint>
@@ -78,7 +78,42 @@ std::optional<std::string> CheckGateway(const Ipv4Bytes& gateway, const Ipv4Byte
   return std::nullopt;
 }
 
+bool IsLoopback(const Ipv4Bytes& address) {
+  return address[0] == 127;
+}
+
 }  // namespace
+
+std::optional<std::string> RefusedIpSettings(const UnitInfo& settings, const UnitInfo& current,
+                                             const std::vector<Adapter>& adapters) {
+  if (auto fault = UnreachableIpSettings(settings)) return fault;
+  const Ipv4Bytes address = *addp::ParseDottedQuad(settings.ipAddress);
+  const std::uint32_t host = addp::ToHostOrder(address);
+  for (const Adapter& adapter : adapters) {
+    if (adapter.address == host) {
+      return "The IP address " + settings.ipAddress + " is this computer's own (" + adapter.name +
+             "): the unit and this computer would clash.";
+    }
+  }
+  const std::optional<Ipv4Bytes> now = addp::ParseDottedQuad(current.ipAddress);
+  if (IsLoopback(address) && !(now && IsLoopback(*now))) {
+    return "The IP address " + settings.ipAddress +
+           " is a loopback address, which never leaves a computer: the unit could not be "
+           "reached at it.";
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> IpSettingsWarnings(const UnitInfo& settings,
+                                            const std::vector<Adapter>& adapters) {
+  const std::optional<Ipv4Bytes> address = addp::ParseDottedQuad(settings.ipAddress);
+  if (!address) return {};
+  const std::uint32_t host = addp::ToHostOrder(*address);
+  for (const Adapter& adapter : adapters) {
+    if ((host & adapter.netmask) == (adapter.address & adapter.netmask)) return {};
+  }
+  return {kNoLocalNetworkWarning};
+}
 
 bool IsContiguousMask(std::uint32_t mask) {
   // Leading ones then zeros: the inverted mask plus one is a power of two (or zero).

@@ -4,8 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "dialogs/IpSettingsCheck.h"
+#include "net/IpSettingsCheck.h"
 
 namespace zemra {
 namespace {
@@ -64,6 +65,50 @@ TEST(IpSettingsCheck, settingsThatLeaveTheUnitUnreachableAreRefusedWithTheReason
     ASSERT_TRUE(refusal.has_value()) << c.address << " / " << c.mask << " / " << c.gateway;
     EXPECT_NE(refusal->find(c.refusal), std::string::npos) << *refusal;
   }
+}
+
+// This computer: one network adapter on 192.168.1.0/24 and (as test benches hand it) loopback.
+const std::vector<Adapter> kAdapters = {{"eth0", 0xC0A80114, 0xFFFFFF00},
+                                        {"lo", 0x7F000001, 0xFF000000}};
+
+TEST(IpSettingsCheck, whatThisComputerKnowsRefusesMoreAndWarnsOfUnreachableNetworks) {
+  const UnitInfo realUnit{"192.168.1.40", "255.255.255.0", "00:0A:B0:01:02:03", "0.0.0.0", true};
+  const UnitInfo benchUnit{"127.0.1.1", "255.0.0.0", "02:5A:4D:00:00:01", "0.0.0.0", true};
+  const struct {
+    const UnitInfo* unit;
+    Case settings;
+    bool warned;  // of a network this computer has no address on
+  } cases[] = {
+      {&realUnit, {"192.168.1.41", "255.255.255.0", "192.168.1.1", nullptr}, false},
+      {&realUnit, {"10.20.0.5", "255.255.0.0", "10.20.0.1", nullptr}, true},
+      {&realUnit, {"192.168.1.20", "255.255.255.0", "0.0.0.0", "this computer's own (eth0)"}, false},
+      {&realUnit, {"127.0.0.1", "255.0.0.0", "0.0.0.0", "this computer's own (lo)"}, false},
+      {&realUnit, {"127.0.1.9", "255.0.0.0", "0.0.0.0", "loopback address"}, false},
+      {&realUnit, {"0.0.0.0", "255.0.0.0", "0.0.0.0", "does not name a host"}, false},
+      {&realUnit, {"192.168.1.30", "255.0.255.0", "0.0.0.0", "is not a mask"}, false},
+      // A stand-in unit on loopback may move about loopback, but never onto this computer.
+      {&benchUnit, {"127.0.2.50", "255.0.0.0", "0.0.0.0", nullptr}, false},
+      {&benchUnit, {"127.0.0.1", "255.0.0.0", "0.0.0.0", "this computer's own (lo)"}, false},
+      {&benchUnit, {"172.31.0.9", "255.255.0.0", "0.0.0.0", nullptr}, true},
+  };
+  for (const auto& c : cases) {
+    const UnitInfo settings = Settings(c.settings);
+    const std::optional<std::string> refusal = RefusedIpSettings(settings, *c.unit, kAdapters);
+    const std::string where = c.unit->ipAddress + " -> " + settings.ipAddress;
+    if (c.settings.refusal == nullptr) {
+      EXPECT_EQ(refusal, std::nullopt) << where;
+      EXPECT_EQ(
+          IpSettingsWarnings(settings, kAdapters),
+          c.warned ? std::vector<std::string>{kNoLocalNetworkWarning} : std::vector<std::string>{})
+          << where;
+    } else {
+      ASSERT_TRUE(refusal.has_value()) << where;
+      EXPECT_NE(refusal->find(c.settings.refusal), std::string::npos) << *refusal;
+    }
+  }
+  // Without adapters every address is on a network this computer lacks.
+  EXPECT_EQ(IpSettingsWarnings(Settings({"192.168.1.41", "255.255.255.0", "0.0.0.0", nullptr}), {}),
+            std::vector<std::string>{kNoLocalNetworkWarning});
 }
 
 TEST(IpSettingsCheck, aMaskIsContiguousWhenItsOnesComeFirst) {
