@@ -168,9 +168,14 @@ TEST(FirstStart, aFileWhereTheFolderShouldBeIsSaidOnceAndTheWindowStillComesUp) 
   EXPECT_EQ(start.prompts.shown()[0].caption, QStringLiteral("ZEMRAnet"));
   EXPECT_EQ(start.prompts.shown()[0].icon, PromptIcon::kExclamation);
   EXPECT_FALSE(start.prompts.shown()[0].hadOwner);
-  // Then the files fail as files do, and the window runs all the same.
-  EXPECT_TRUE(start.Messages()[1].endsWith(QStringLiteral("default.zcf was not found.")))
-      << start.Messages().join(u'|').toStdString();
+  // Then the files fail as files do (the default at start-up, the settings at start-up and at
+  // the close), and the window runs all the same.
+  const QString path = QString::fromStdString(folder);
+  EXPECT_EQ(start.Messages().mid(1),
+            (QStringList{path + QStringLiteral("default.zcf contains an incorrect path."),
+                         path + QStringLiteral("CommsSettings.cfg contains an incorrect path."),
+                         path + QStringLiteral("CommsSettings.cfg contains an incorrect path.")}));
+  EXPECT_EQ(start.title, QStringLiteral("ZEMRAnet"));
   EXPECT_EQ(ReadAll(start.Root() + QStringLiteral("/xdg/Orvane")), "in the way");
 }
 
@@ -213,7 +218,8 @@ TEST(FirstStart, theInstalledDefaultIsThePanelAsTheWindowStarts) {
   };
   CQorvelControllerApp(std::move(options)).InitInstance();
   const QByteArray saved = ReadAll(folder + QStringLiteral("ConfigFile.zcf"));
-  EXPECT_EQ(saved, ReadAll(ModuleDir() + QStringLiteral("/default.zcf")));
+  EXPECT_EQ(saved.toStdString(),
+            ReadAll(ModuleDir() + QStringLiteral("/default.zcf")).toStdString());
 }
 
 }  // namespace
