@@ -298,6 +298,7 @@ void C485SettingsDlg::ShowRow(int row, const QString& note) {
   item->setText(3, Text(unit.gateway));
   const QString mode = unit.isStatic ? QStringLiteral("Static") : QStringLiteral("DHCP");
   item->setText(4, note.isEmpty() ? mode : QStringLiteral("%1 (%2)").arg(mode, note));
+  item->setToolTip(4, item->text(4));  // wider than the column
 }
 
 }  // namespace zemra

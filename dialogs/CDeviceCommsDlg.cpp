@@ -47,6 +47,7 @@ bool CDeviceCommsDlg::OnInitDialog() {
     Control(id)->setEnabled(m_unit.isStatic);
   }
   Control<QLineEdit>(kPasswordEdit)->setText(FromLatin1(std::string(addp::kDevicePassword)));
+  Control(kPasswordEdit)->setFixedWidth(Control(kIpAddressField)->sizeHint().width());
   // The mode is shown, not chosen: nothing could send a change of it.
   Control(kStaticButton)->setEnabled(false);
   Control(kDhcpButton)->setEnabled(false);

@@ -1,9 +1,15 @@
 // Offscreen pictures of both dialogs as a user sees them, written beside the tests for a person
-// to look at: comms-ethernet.png, comms-serial.png, device-static.png, device-dhcp.png.
+// to look at: comms-ethernet.png, comms-serial.png, comms-changed.png, device-static.png,
+// device-dhcp.png, device-question.png.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPixmap>
+#include <QTimer>
 
+#include "widgets/QtPrompts.h"
+
+#include <QPushButton>
 #include "DialogRig.h"
 #include "dialogs/DialogIds.h"
 
@@ -48,6 +54,44 @@ TEST(Screenshot, theDeviceSettingsDialogForAStaticAndADhcpUnit) {
       QStringLiteral("ZEMRAnet"));
   dhcpUnit.show();
   Save(dhcpUnit, "device-dhcp.png");
+}
+
+TEST(Screenshot, theCommunicationSettingsDialogAfterAUnitWasChanged) {
+  SimUnits units(3);
+  ASSERT_TRUE(units.Start());
+  CommsRig rig;
+  rig.Open();
+  rig.DoubleClickRow(rig.RowOf(QStringLiteral("127.0.1.3")));  // a static unit
+  CDeviceCommsDlg* device = rig.WaitForDeviceDialog();
+  ASSERT_NE(device, nullptr);
+  TypeAddress(device->Control<CIpAddressCtrl>(devicectl::kIpAddressField),
+              QStringLiteral("127.0.2.20"));
+  rig.prompts.AnswerYes();
+  QTest::mouseClick(device->Control<QPushButton>(devicectl::kOkButton), Qt::LeftButton);
+  ASSERT_TRUE(rig.WaitIdle(20000));
+  rig.ClickRow(rig.RowOf(QStringLiteral("127.0.2.20")));
+  Save(*rig.dialog, "comms-changed.png");
+}
+
+// The real message box: Enter, with the focus where the box puts it, answers No.
+TEST(Screenshot, theQuestionBeforeAUnitIsChangedAndEnterDeclinesIt) {
+  QtPrompts prompts;
+  CDeviceCommsDlg device(
+      UnitInfo{"192.168.0.77", "255.255.255.0", "00:0A:B0:01:02:04", "192.168.0.1", false}, prompts,
+      QStringLiteral("ZEMRAnet"));
+  device.show();
+  bool asked = false;
+  QTimer::singleShot(0, &device, [&asked] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    asked = true;
+    Save(*box, "device-question.png");
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  QTest::mouseClick(device.Control<QPushButton>(devicectl::kOkButton), Qt::LeftButton);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(device.isVisible());  // declined: the dialog stays, nothing for the caller
+  EXPECT_NE(device.result(), QDialog::Accepted);
 }
 
 }  // namespace
