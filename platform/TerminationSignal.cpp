@@ -13,11 +13,16 @@ namespace {
 
 int g_writeEnd = -1;
 
-extern "C" void OnTerminationSignal(int) {
+extern "C" void OnTerminationSignal(int signal) {
   // Only what is safe in a signal handler: one write, errno kept for the code it interrupted.
   const int saved = errno;
   const char byte = 1;
   [[maybe_unused]] const ssize_t ignored = ::write(g_writeEnd, &byte, 1);
+  // Asked twice, the program ends at once, as it would have without this handler.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
   errno = saved;
 }
 

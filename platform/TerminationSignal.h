@@ -8,7 +8,8 @@ namespace zemra {
 
 // Catches those signals from now on and returns a descriptor that becomes readable when one
 // arrives (one byte per signal); -1 when that cannot be set up, and the signals then keep
-// their default effect. For the program's main thread, once.
+// their default effect. A signal caught once has its default effect again, so a second one
+// ends the program at once. For the program's main thread, once.
 int TerminationSignalDescriptor();
 
 // Takes the bytes waiting on the descriptor, so that it stops being readable.

@@ -1,7 +1,9 @@
 // zemranet: the window program.
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/ModuleFolders.h"
 #include "platform/TerminationSignal.h"
+#include "ui/CQorvelControllerDlg.h"
 #include "widgets/QtPrompts.h"
 
 #ifndef ZEMRA_MODULE_INSTALL_DIR
@@ -26,22 +29,39 @@
 
 namespace {
 
+// Long enough for a message or dialog closed on termination to have returned to its caller.
+constexpr int kCloseAfterOthersMs = 100;
+// A close that has not ended the program by then (the link still busy, a question waiting for
+// an answer nobody will give) gives way to the plain end the signal asked for.
+constexpr int kTerminationGraceMs = 5000;
+constexpr int kTerminatedStatus = 128 + 15;  // as SIGTERM's default effect reports it
+
 std::vector<std::string> Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
 // A session that ends, or Ctrl+C in a terminal, closes the window as its close box does: the
 // communication settings are written and unsaved edits are asked about, rather than lost.
+// Whatever is open over the window (a message, a dialog) goes first, as Escape would take it,
+// so that the code that opened it has run on before the window is asked to close.
 void CloseOnTermination(QApplication& application) {
   const int termination = zemra::TerminationSignalDescriptor();
   if (termination < 0) return;
   auto* notifier = new QSocketNotifier(termination, QSocketNotifier::Read, &application);
   QObject::connect(notifier, &QSocketNotifier::activated, &application, [termination] {
     zemra::DrainTerminationSignals(termination);
-    QApplication::closeAllWindows();
+    QWidget* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (qobject_cast<zemra::CQorvelControllerDlg*>(widget)) {
+        window = widget;
+      } else if (widget->isVisible()) {
+        widget->close();
+      }
+    }
+    if (window) QTimer::singleShot(kCloseAfterOthersMs, window, &QWidget::close);
+    QTimer::singleShot(kTerminationGraceMs, [] { std::_Exit(kTerminatedStatus); });
   });
 }
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -125,6 +125,12 @@ TEST(DiscoveryAddresses, AFullTableOf255UnitsCanEachBeReached) {
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->ipAddress, "10.0.0.255");
   rig.ForgetTraffic();
+  // The unit takes the settings.
+  rig.udp.onSend = [&rig](const ScriptedUdp::Sent& sent) {
+    if (sent.bytes[5] == 3) {
+      rig.udp.Queue(AddpResult(4, NumberedUnit(255).mac, true, "Operation Successful"));
+    }
+  };
   UnitInfo edited = *last;
   edited.ipAddress = "10.0.1.1";
   EXPECT_EQ(rig.discovery.SetIpSettings(edited), kUnitRequestsSent);
