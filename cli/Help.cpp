@@ -66,6 +66,7 @@ std::string Synopsis(const CommandSpec& command) {
     line += " [--json]";
   }
   if (command.options & kOptionVerify) line += " [--verify]";
+  if (command.options & kOptionPasswordFile) line += " [--password-file FILE]";
   if (command.target == CommandTarget::kNetwork) line += " [--adapter ADDRESS/MASK]...";
   return line;
 }
