@@ -13,6 +13,9 @@ enum CommandOption : unsigned {
   kOptionCsv = 1u << 1,
   kOptionCount = 1u << 2,
   kOptionVerify = 1u << 3,
+  kOptionFrom = 1u << 4,
+  kOptionTo = 1u << 5,
+  kOptionAllSpeeds = 1u << 6,
 };
 
 // What reaches the unit the command talks to.

@@ -135,6 +135,27 @@ int SerialPort::ReadBytes(std::uint8_t* buffer, int count) {
   return static_cast<int>(got);
 }
 
+int SerialPort::ReadWithin(std::uint8_t* buffer, int count, std::uint32_t totalMs) {
+  if (!m_open || !handleValid_) return -1;
+  if (count < 0 || (buffer == nullptr && count > 0)) return -1;
+  PortTimeouts within = kPortTimeouts;
+  within.readInterval = 0;
+  within.readTotalMultiplier = 0;
+  within.readTotalConstant = totalMs;
+  std::size_t got = 0;
+  bool ok = backend_->SetTimeouts(within);
+  ok = ok && backend_->Read(buffer, static_cast<std::size_t>(count), got);
+  if (!ok) {
+    got = 0;
+    RecordSystemError();
+  }
+  backend_->SetTimeouts(kPortTimeouts);
+  log_.LogTransfer(TransferKind::Read, static_cast<int>(got), buffer, got);
+  TellTransfer(traffic_, TransferKind::Read, TrafficLine::kSerial, static_cast<int>(got), buffer,
+               got);
+  return ok ? static_cast<int>(got) : -1;
+}
+
 int SerialPort::WriteBytes(const std::uint8_t* bytes, int count) {
   if (!m_open) return -1;
   if (count < 0 || (bytes == nullptr && count > 0)) return -1;
