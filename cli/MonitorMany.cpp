@@ -42,8 +42,8 @@ class MonitorPrinter final : public gateway::PollListener {
   void OnRefused(int unit, LinkResult result, int messageNumber) override {
     worst_ = std::max(worst_, ExitForLinkResult(result));
     std::string message = units_[static_cast<std::size_t>(unit)].Name() + ": ";
-    message += messageNumber > 0 ? std::string(StringText(messageNumber))
-                                 : "the unit refused a reading.";
+    message +=
+        messageNumber > 0 ? std::string(StringText(messageNumber)) : "the unit refused a reading.";
     Report(io_, kExitOk, message);
   }
 
@@ -91,7 +91,7 @@ int RunMonitorMany(const Invocation& inv, const ConnectionPlan& plan, CommandIo&
   if (poll.units.empty()) {
     return Report(io, kExitUsage, "an address list needs a serial line: give --serial or --com");
   }
-  const MonitorFormat format = inv.csv ? MonitorFormat::kCsv
+  const MonitorFormat format = inv.csv    ? MonitorFormat::kCsv
                                : inv.json ? MonitorFormat::kJson
                                           : MonitorFormat::kText;
   PrintMonitorHeader(format, io.out);

@@ -46,9 +46,9 @@ std::string TextLine(const MonitorUnit& unit, const gateway::UnitReading& r) {
   std::snprintf(line, sizeof line,
                 "%s  SN %s  %s  %9.1f %s  internal %4d %s  flags %s  over-range %s  "
                 "under-range %s  laser %s\n",
-                unit.Name().c_str(), serial.c_str(), LocalTimeStamp(r.when).c_str(),
-                r.temperature, degrees, r.internalTemperature, degrees,
-                FlagsHex(r.flags).c_str(), (r.flags & kOverRangeFlag) ? "yes" : "no",
+                unit.Name().c_str(), serial.c_str(), LocalTimeStamp(r.when).c_str(), r.temperature,
+                degrees, r.internalTemperature, degrees, FlagsHex(r.flags).c_str(),
+                (r.flags & kOverRangeFlag) ? "yes" : "no",
                 (r.flags & kUnderRangeFlag) ? "yes" : "no", r.laser ? "on" : "off");
   return line;
 }

@@ -54,11 +54,12 @@ void PrintText(const FoundUnit& u, std::ostream& out) {
 
 void PrintCsv(const FoundUnit& u, std::ostream& out) {
   const UnitIdentity& id = u.identity;
-  out << u.address << ',' << BaudRate(u.baudIndex) << ','
-      << CsvField(DisplayText(id.identityLine)) << ',' << SerialText(id) << ',' << KindName(id)
-      << ',';
-  if (id.identified) out << id.record.rangeLow << ',' << id.record.rangeHigh;
-  else out << ',';
+  out << u.address << ',' << BaudRate(u.baudIndex) << ',' << CsvField(DisplayText(id.identityLine))
+      << ',' << SerialText(id) << ',' << KindName(id) << ',';
+  if (id.identified)
+    out << id.record.rangeLow << ',' << id.record.rangeHigh;
+  else
+    out << ',';
   out << ',' << UnitName(id) << '\n';
 }
 
@@ -123,7 +124,8 @@ void PrintUnits(const Invocation& inv, const ScanOutcome& outcome, std::ostream&
     out << "]\n";
   } else {
     if (inv.csv) out << "address,baud_rate,identity,serial_number,kind,range_low,range_high,unit\n";
-    for (const FoundUnit& unit : outcome.units) inv.csv ? PrintCsv(unit, out) : PrintText(unit, out);
+    for (const FoundUnit& unit : outcome.units)
+      inv.csv ? PrintCsv(unit, out) : PrintText(unit, out);
   }
   out.flush();
 }

@@ -72,9 +72,8 @@ bool PollScheduler::Finished() {
 
 bool PollScheduler::WaitFinished(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [this] {
-    return running_ == 0 && plan_.pollsPerUnit.has_value();
-  });
+  return changed_.wait_for(lock, timeout,
+                           [this] { return running_ == 0 && plan_.pollsPerUnit.has_value(); });
 }
 
 bool PollOnce(PollScheduler& scheduler, ScheduledUnit& unit, CQRVSerialPort& link) {

@@ -29,7 +29,9 @@ std::unique_ptr<CQRVSerialPort> MakeSerialLink(const SerialLine& line) {
 class SerialLineWorker final : public PollWorker {
  public:
   SerialLineWorker(PollScheduler& scheduler, SerialLine line, std::vector<ScheduledUnit> units)
-      : scheduler_(scheduler), line_(std::move(line)), units_(std::move(units)),
+      : scheduler_(scheduler),
+        line_(std::move(line)),
+        units_(std::move(units)),
         link_(MakeSerialLink(line_)) {
     for (ScheduledUnit& unit : units_) unit.poller = std::make_unique<UnitPoller>(*link_);
   }
@@ -75,8 +77,8 @@ class SerialLineWorker final : public PollWorker {
   }
 
   std::string LineProblem() const {
-    const std::string name = line_.device.empty() ? "COM" + std::to_string(line_.port)
-                                                  : line_.device;
+    const std::string name =
+        line_.device.empty() ? "COM" + std::to_string(line_.port) : line_.device;
     const std::string& cause = link_->SystemErrorText();
     return "the serial line " + name + " cannot be used" + (cause.empty() ? "" : ": " + cause);
   }

@@ -27,8 +27,7 @@ class Scan {
       : link_(link), request_(request), observer_(observer) {
     from_ = std::max(1, request.from);
     to_ = std::min(254, request.to);
-    progress_.total =
-        std::max(0, to_ - from_ + 1) * static_cast<int>(request.baudIndices.size());
+    progress_.total = std::max(0, to_ - from_ + 1) * static_cast<int>(request.baudIndices.size());
   }
 
   ScanOutcome Run() {

@@ -30,7 +30,8 @@ bool ApplyUnitOption(BusUnit& unit, const std::string& option) {
   if (name == "silent" && value.empty()) return unit.silent = true;
   if (name == "probe-only" && value.empty()) return unit.probeOnly = true;
   std::optional<long> n;
-  if (name == "late" && (n = Number(value, 0, 60000))) return unit.lateMs = static_cast<int>(*n), true;
+  if (name == "late" && (n = Number(value, 0, 60000)))
+    return unit.lateMs = static_cast<int>(*n), true;
   if (name == "sn" && (n = Number(value, 0, 2147483647))) {
     return unit.config.serialNumber = *n, true;
   }
@@ -86,16 +87,28 @@ std::string Collide(const std::string& first, const std::string& second) {
   return wire;
 }
 
-Bus::Bus(const std::vector<BusUnit>& units) : units_(units) {
+Bus::Bus(const std::vector<BusUnit>& units) : units_(units), silenced_(units.size(), false) {
   for (const BusUnit& unit : units_) models_.push_back(std::make_unique<Thermometer>(unit.config));
+}
+
+void Bus::SetSilent(int index, bool silent) {
+  std::lock_guard lock(silencedMutex_);
+  if (index >= 0 && static_cast<std::size_t>(index) < silenced_.size()) {
+    silenced_[static_cast<std::size_t>(index)] = silent;
+  }
 }
 
 std::vector<Outgoing> Bus::Answer(const Frame& frame, const Faults& faults,
                                   std::uint32_t lineBaud) {
+  std::vector<bool> silenced;
+  {
+    std::lock_guard lock(silencedMutex_);
+    silenced = silenced_;
+  }
   std::vector<Outgoing> answers;
   for (std::size_t i = 0; i < units_.size(); ++i) {
     const BusUnit& unit = units_[i];
-    if (unit.silent) continue;
+    if (unit.silent || silenced[i]) continue;
     // At another speed the unit hears only noise and keeps quiet.
     if (unit.baudRate != 0 && lineBaud != 0 && unit.baudRate != lineBaud) continue;
     if (unit.probeOnly && frame.kind == FrameKind::Read) continue;
