@@ -80,7 +80,8 @@ int RunCli(const std::vector<std::string>& args, CommandIo& io) {
   if (inv.command == "discover") return RunDiscover(inv, io);
   if (inv.command == "set-ip") return RunSetIp(inv, io);
   const ThermometerCommand run = ThermometerCommandFor(inv.command);
-  if (run == nullptr && inv.command != "scan") return Report(io, kExitUsage, "unknown command \"" + inv.command + "\"");
+  if (run == nullptr && inv.command != "scan")
+    return Report(io, kExitUsage, "unknown command \"" + inv.command + "\"");
   return RunThermometerCommand(inv, run, io);
 }
 

@@ -154,7 +154,7 @@ std::string ApplyTransport(ConnectionOptions& c, ConnectionOptions::Transport tr
       if (transport != T::kTcp) c.transport = transport;
       return {};
     }
-    return "give only one of --serial and --com";
+    return "give only one of --serial, --com and --tcp";
   }
   c.transport = transport;
   return {};
@@ -167,7 +167,8 @@ std::string ApplyAddresses(ConnectionOptions& c, const std::string& value) {
   const bool list = value.find(',') != std::string::npos;
   for (;;) {
     const std::size_t comma = value.find(',', start);
-    const std::string part = value.substr(start, comma == std::string::npos ? comma : comma - start);
+    const std::string part =
+        value.substr(start, comma == std::string::npos ? comma : comma - start);
     const auto n = ParseInteger(part);
     if (!n || *n < (list ? 1 : 0) || *n > 254) {
       return RangeError("address", value,
@@ -270,8 +271,9 @@ std::string CheckCombination(const Invocation& inv, bool baudGivenTwice) {
   const ConnectionOptions& c = inv.connection;
   if (inv.csv && inv.json) return "give only one of --csv and --json";
   if (NamesSeveralUnits(c) && inv.command != "monitor") {
-    return inv.command + " talks to one unit: an address list, --tcp given twice, or --tcp " +
-           "with a serial line go only with monitor";
+    if (c.serialAndTcp) return "give only one of --serial, --com and --tcp";
+    return inv.command + " talks to one unit: an address list or --tcp given twice goes " +
+           "only with monitor";
   }
   if (inv.from && inv.to && *inv.from > *inv.to) return "--from must not be above --to";
   if (baudGivenTwice) return "give only one of --baud and --baud-rate";
