@@ -65,7 +65,7 @@ BusScanPanel::BusScanPanel(std::function<BusScanLine()> line, std::shared_ptr<Po
   m_allSpeeds->setObjectName(QStringLiteral("scanAllSpeeds"));
   m_progress = new QProgressBar(this);
   m_progress->setObjectName(QStringLiteral("scanProgress"));
-  m_progress->setRange(0, 1);
+  m_progress->setRange(0, 254);
   m_progress->setValue(0);
   m_progress->setFormat(QStringLiteral("%v of %m"));
   m_list = new QTreeWidget(this);
@@ -80,12 +80,16 @@ BusScanPanel::BusScanPanel(std::function<BusScanLine()> line, std::shared_ptr<Po
   m_list->setMinimumHeight(90);
   m_status = new QLabel(this);
   m_status->setObjectName(QStringLiteral("scanStatus"));
-  m_status->setWordWrap(true);
+  // One line: a wrapping label's height for its width is what a grid gets wrong, and the list
+  // would run under it. A long message is there in full as its tool tip.
+  m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   grid->addWidget(m_scan, 0, 0);
   grid->addWidget(m_allSpeeds, 0, 1);
   grid->addWidget(m_progress, 0, 2);
-  grid->addWidget(m_list, 1, 0, 1, 3);
-  grid->addWidget(m_status, 2, 0, 1, 3);
+  // The list last: should the group give the panel less than it asks, the list loses a row of
+  // its height rather than run under the status line.
+  grid->addWidget(m_status, 1, 0, 1, 3);
+  grid->addWidget(m_list, 2, 0, 1, 3);
   grid->setColumnStretch(2, 1);
   connect(m_scan, &QPushButton::clicked, this, [this] { Busy() ? Stop() : Start(); });
   connect(m_list, &QTreeWidget::itemClicked, this,
@@ -169,6 +173,7 @@ void BusScanPanel::OnEnded(const ScanOutcome& outcome) {
   if (outcome.stopped) text += QStringLiteral(" The scan was stopped.");
   if (outcome.lineFailed) text += QStringLiteral(" ") + FromLatin1(outcome.error) + ".";
   m_status->setText(text);
+  m_status->setToolTip(text);
   emit finished();
 }
 

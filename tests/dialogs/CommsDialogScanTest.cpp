@@ -107,7 +107,8 @@ TEST_F(CommsDialogScan, anAllSpeedsScanFindsTheSpeedAndStopStopsIt) {
   QTest::mouseClick(Scan().ScanButton(), Qt::LeftButton);
   ASSERT_TRUE(SpinUntil([&] { return !Scan().Busy(); }, 5000));
   EXPECT_LT(Scan().Progress()->value(), 2 * 254);
-  EXPECT_NE(Scan().Status()->text().indexOf("stopped"), -1) << Scan().Status()->text().toStdString();
+  EXPECT_NE(Scan().Status()->text().indexOf("stopped"), -1)
+      << Scan().Status()->text().toStdString();
   ClickScanRow(0);
   EXPECT_EQ(rig_.Ctl<QComboBox>(kBaudRateCombo)->currentText(), "19200");
   EXPECT_EQ(rig_.Ctl<QComboBox>(kLineAddressCombo)->currentText(), "1");
@@ -129,6 +130,7 @@ TEST_F(CommsDialogScan, cancelStopsARunningScanAndClosesTheDialog) {
 TEST_F(CommsDialogScan, theScanBelongsToTheSerialMode) {
   Start("3:single");
   Open(3);
+  Save("comms-scan-idle.png");
   rig_.Click(kEthernetModeButton);
   EXPECT_FALSE(Scan().ScanButton()->isEnabled());
   rig_.Click(kSerialModeButton);
