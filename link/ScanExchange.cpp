@@ -53,7 +53,7 @@ LinkResult CQRVSerialPort::QuickProbe(std::string& answer) {
   int count = ReadWithin(buffer, kAnswerLimit, QuickProbeWindow());
   if (count < 0) return LinkResult::kIoFailed;
   // Bytes without an ETX yet: the rest of that reply is on its way.
-  if (count > 0 && buffer[count - 1] != kEtx) {
+  if (count > 0 && (buffer[count - 1] != kEtx || count <= 2)) {
     const int more = ReadBytes(buffer + count, kAnswerLimit - count);
     if (more > 0) count += more;
   }

@@ -107,6 +107,8 @@ bool SerialPort::BuildLineFormat(const std::string& name) {
   // Every reply frame ends in ETX: a read that has it is over, and does not sit out the gap
   // that would end it otherwise.
   m_dcb.readEndByte = kEtx;
+  // STX and the address byte lead every reply; the address byte of unit 3 is ETX's value.
+  m_dcb.readEndFrom = 2;
   return true;
 }
 
