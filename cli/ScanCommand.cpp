@@ -81,13 +81,16 @@ std::string JsonUnit(const FoundUnit& u) {
 // Shows progress on a terminal and passes Ctrl-C on to the scan.
 class ScanWatch final : public ScanObserver {
  public:
-  explicit ScanWatch(CommandIo& io) : io_(io) {}
+  ScanWatch(CommandIo& io, const ScanRequest& request) : io_(io), request_(request) {}
 
   void Progress(const ScanProgress& p) override {
     if (!io_.errIsTerminal) return;
-    char line[96];
-    std::snprintf(line, sizeof line, "\raddress %d of %d, %d found  ", p.done, p.total, p.found);
-    io_.err << line << std::flush;
+    std::string line = "\raddress " + std::to_string(p.address) + " of " +
+                       std::to_string(std::min(request_.to, 254)) + ", " + std::to_string(p.found) +
+                       " found";
+    if (request_.baudIndices.size() > 1)
+      line += " (" + std::to_string(BaudRate(p.baudIndex)) + " baud)";
+    io_.err << line << "\033[K" << std::flush;
     shown_ = true;
   }
   bool StopRequested() override { return io_.interrupt.Requested(); }
@@ -97,6 +100,7 @@ class ScanWatch final : public ScanObserver {
 
  private:
   CommandIo& io_;
+  const ScanRequest& request_;
   bool shown_ = false;
 };
 
@@ -142,8 +146,9 @@ int RunScan(const Invocation& inv, const ConnectionPlan& plan, CommandIo& io) {
     }
   }
   Session session(plan);
-  ScanWatch watch(io);
-  const ScanOutcome outcome = ScanBus(session.Link(), RequestOf(inv, plan), &watch);
+  const ScanRequest request = RequestOf(inv, plan);
+  ScanWatch watch(io, request);
+  const ScanOutcome outcome = ScanBus(session.Link(), request, &watch);
   watch.ClearLine();
   PrintUnits(inv, outcome, io.out);
   for (const auto& collision : outcome.collisions) {

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "CliRig.h"
+#include "cli/Cli.h"
+#include "cli/Interrupt.h"
 
 namespace zemra::test {
 namespace {
@@ -56,6 +58,18 @@ TEST_F(BusCli, scanListsEveryUnitWithItsIdentityAndExitsZero) {
                 "address,baud_rate,identity,serial_number,kind,range_low,range_high,unit",
                 "3,57600,7: ZEMR5 two-colour ratio pyrometer,10001,ratio,700,1800,C",
                 "7,57600,4: ZEM2A single-wavelength pyrometer,4711,single-wavelength,0,1000,C"}));
+}
+
+TEST_F(BusCli, onATerminalTheScanShowsItsProgressOnStandardError) {
+  Start("2:single");
+  std::ostringstream out;
+  std::ostringstream err;
+  cli::NoInterrupt interrupt;
+  cli::CommandIo io{out, err, interrupt, true};
+  EXPECT_EQ(cli::RunCli(With({"scan", "--from", "1", "--to", "3"}), io), 0) << err.str();
+  EXPECT_NE(err.str().find("\raddress 2 of 3, 1 found"), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().substr(err.str().size() - 4), "\r\033[K") << "the line is cleared";
+  EXPECT_EQ(out.str().rfind("address   2   57600 baud  4: ZEM2A", 0), 0u) << out.str();
 }
 
 TEST_F(BusCli, scanOfALineWhereNoUnitAnswersExitsOne) {
