@@ -68,16 +68,7 @@ BusScanPanel::BusScanPanel(std::function<BusScanLine()> line, std::shared_ptr<Po
   m_progress->setRange(0, 254);
   m_progress->setValue(0);
   m_progress->setFormat(QStringLiteral("%v of %m"));
-  m_list = new QTreeWidget(this);
-  m_list->setObjectName(QStringLiteral("scanUnits"));
-  m_list->setRootIsDecorated(false);
-  m_list->setHeaderLabels({QStringLiteral("Address"), QStringLiteral("Baud Rate"),
-                           QStringLiteral("Identity"), QStringLiteral("Serial Number")});
-  m_list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  m_list->setColumnWidth(0, 60);
-  m_list->setColumnWidth(1, 70);
-  m_list->setColumnWidth(2, 220);
-  m_list->setMinimumHeight(90);
+  m_list = MakeList();
   m_status = new QLabel(this);
   m_status->setObjectName(QStringLiteral("scanStatus"));
   // One line: a wrapping label's height for its width is what a grid gets wrong, and the list
@@ -96,6 +87,20 @@ BusScanPanel::BusScanPanel(std::function<BusScanLine()> line, std::shared_ptr<Po
           [this](QTreeWidgetItem* item) { ChooseRow(m_list->indexOfTopLevelItem(item)); });
   connect(m_list, &QTreeWidget::itemActivated, this,
           [this](QTreeWidgetItem* item) { ChooseRow(m_list->indexOfTopLevelItem(item)); });
+}
+
+QTreeWidget* BusScanPanel::MakeList() {
+  auto* list = new QTreeWidget(this);
+  list->setObjectName(QStringLiteral("scanUnits"));
+  list->setRootIsDecorated(false);
+  list->setHeaderLabels({QStringLiteral("Address"), QStringLiteral("Baud Rate"),
+                         QStringLiteral("Identity"), QStringLiteral("Serial Number")});
+  list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  list->setColumnWidth(0, 60);
+  list->setColumnWidth(1, 70);
+  list->setColumnWidth(2, 220);
+  list->setMinimumHeight(90);
+  return list;
 }
 
 BusScanPanel::~BusScanPanel() {

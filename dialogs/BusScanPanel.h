@@ -58,6 +58,7 @@ class BusScanPanel : public QWidget {
 
  private:
   class Watch;
+  QTreeWidget* MakeList();
   void OnProgress(const ScanProgress& progress);
   void OnFound(const FoundUnit& unit);
   void OnEnded(const ScanOutcome& outcome);

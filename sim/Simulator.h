@@ -35,9 +35,9 @@ struct SimulatorOptions {
   std::vector<BusUnit> busUnits;          // non-empty: the pty is a line shared by these units
   int tcpUnits = 0;  // that many thermometers of their own, on consecutive addresses from ...
   std::string tcpFirstAddress = "127.0.2.1";  // ... this one
-  std::uint16_t tcpPort = 2101;           // 0: any free port (see TcpPort())
-  bool allowAnyAddress = false;           // addresses outside 127.0.0.0/8 are refused without it
-  int addpUnits = 0;                      // virtual Ethernet units answering ADDP
+  std::uint16_t tcpPort = 2101;               // 0: any free port (see TcpPort())
+  bool allowAnyAddress = false;  // addresses outside 127.0.0.0/8 are refused without it
+  int addpUnits = 0;             // virtual Ethernet units answering ADDP
   std::uint16_t addpPort = 2362;
   std::string addpFirstAddress = "127.0.1.1";
   std::string addpPassword = "dbps";
