@@ -44,6 +44,10 @@ int ShowHelp(const Invocation& inv, CommandIo& io) {
 int RunThermometerCommand(const Invocation& inv, ThermometerCommand run, CommandIo& io) {
   const PlanResult planned = PlanConnection(inv.connection);
   if (!planned.plan) return Report(io, planned.exit, planned.message);
+  if (inv.command == "scan") return RunScan(inv, *planned.plan, io);
+  if (inv.command == "monitor" && NamesSeveralUnits(inv.connection)) {
+    return RunMonitorMany(inv, *planned.plan, io);
+  }
   Session session(*planned.plan);
   return run(inv, session, io);
 }
@@ -76,7 +80,8 @@ int RunCli(const std::vector<std::string>& args, CommandIo& io) {
   if (inv.command == "discover") return RunDiscover(inv, io);
   if (inv.command == "set-ip") return RunSetIp(inv, io);
   const ThermometerCommand run = ThermometerCommandFor(inv.command);
-  if (run == nullptr) return Report(io, kExitUsage, "unknown command \"" + inv.command + "\"");
+  if (run == nullptr && inv.command != "scan")
+    return Report(io, kExitUsage, "unknown command \"" + inv.command + "\"");
   return RunThermometerCommand(inv, run, io);
 }
 

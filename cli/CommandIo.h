@@ -12,6 +12,8 @@ struct CommandIo {
   std::ostream& out;
   std::ostream& err;
   Interrupt& interrupt;
+  // Standard error is a terminal: a long command may show its progress there.
+  bool errIsTerminal = false;
 };
 
 // Writes the message to standard error, every line after "zemractl: ", and returns `exit`.

@@ -51,14 +51,44 @@ Exit status 0 when they agree, 1 when they differ.
 constexpr std::string_view kMonitorDetails =
     R"(Polls the live readings the way the ZEMRAnet window does: a full poll first,
 then ten quick polls and a full poll again, each poll two seconds after the
-previous one ended. One line per poll: local time, temperature, internal
-temperature, status flags in hexadecimal, over-range, under-range and laser.
-Ctrl-C ends it cleanly after the poll under way.
+previous one ended. One line per poll: the unit (its address or IP address)
+and serial number, local time, temperature, internal temperature, status flags
+in hexadecimal, over-range, under-range and laser. Ctrl-C ends it cleanly after
+the poll under way.
+
+Several units at once: --address 3,7,12 for units on one serial line, --tcp
+given once per Ethernet unit, or both. The units of a serial line take turns on
+it; Ethernet units are polled side by side. Watching several units sends them
+no setting and no store. A unit that stops answering is reported once, tried
+again every two seconds and reported again when it is back; the others go on.
 
 Options:
-  --count N  stop after N polls (default: run until interrupted)
+  --count N  stop after N polls of each unit (default: run until interrupted)
   --csv      comma-separated values with a header line
   --json     one JSON object per line
+
+Example:
+  zemractl --serial /dev/ttyUSB0 --address 3,7,12 --tcp 192.168.1.40 monitor --csv
+)";
+
+constexpr std::string_view kScanDetails =
+    R"(Finds the units on a serial line: probes every address from --from to --to
+(1 to 254; never 0, which every unit answers at once), waiting at each only as
+long as a reply needs, and asks each unit that answers who it is. One line per
+unit: address, baud rate, identity line, serial number, kind, range and unit.
+Sends no setting and no store. While standard error is a terminal it shows the
+progress there. Ctrl-C ends the scan after the address under way and prints
+what was found. A scan of the whole line takes about 30 seconds per speed.
+
+Two units answering at one address are reported as a collision there.
+Exit status 0 when at least one unit answers, 1 when none does.
+
+Options:
+  --from A       first address (default 1)
+  --to B         last address (default 254)
+  --all-speeds   scan at each of the five baud rates, starting with the line's
+  --csv          comma-separated values with a header line
+  --json         a JSON array of the units found
 )";
 
 constexpr std::string_view kGetDetails =
@@ -148,6 +178,9 @@ constexpr CommandSpec kCommands[] = {
      CommandTarget::kThermometer, kDiffDetails},
     {"monitor", "", "poll the live readings, one line per poll", 0, 0,
      kOptionCount | kOptionCsv | kOptionJson, CommandTarget::kThermometer, kMonitorDetails},
+    {"scan", "", "find the units on a serial line", 0, 0,
+     kOptionFrom | kOptionTo | kOptionAllSpeeds | kOptionCsv | kOptionJson,
+     CommandTarget::kThermometer, kScanDetails},
     {"get", "MNEMONIC", "read one parameter", 1, 1, kOptionJson, CommandTarget::kThermometer,
      kGetDetails},
     {"set", "MNEMONIC VALUE", "set one parameter", 2, 2, kOptionNone, CommandTarget::kThermometer,

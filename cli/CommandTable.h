@@ -14,6 +14,9 @@ enum CommandOption : unsigned {
   kOptionCount = 1u << 2,
   kOptionVerify = 1u << 3,
   kOptionPasswordFile = 1u << 4,
+  kOptionFrom = 1u << 5,
+  kOptionTo = 1u << 6,
+  kOptionAllSpeeds = 1u << 7,
 };
 
 // What reaches the unit the command talks to.

@@ -18,6 +18,11 @@ int RunGet(const Invocation& inv, Session& session, CommandIo& io);
 int RunSet(const Invocation& inv, Session& session, CommandIo& io);
 int RunStore(const Invocation& inv, Session& session, CommandIo& io);
 
+// Several units at once (NamesSeveralUnits): no session of one unit, the scheduler's own lines.
+int RunMonitorMany(const Invocation& inv, const ConnectionPlan& plan, CommandIo& io);
+// A bus scan of the plan's serial line.
+int RunScan(const Invocation& inv, const ConnectionPlan& plan, CommandIo& io);
+
 int RunDiscover(const Invocation& inv, CommandIo& io);
 int RunSetIp(const Invocation& inv, CommandIo& io);
 

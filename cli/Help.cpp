@@ -60,6 +60,7 @@ std::string Synopsis(const CommandSpec& command) {
   line += command.name;
   if (!command.operands.empty()) line.append(" ").append(command.operands);
   if (command.options & kOptionCount) line += " [--count N]";
+  if (command.options & kOptionFrom) line += " [--from A] [--to B] [--all-speeds]";
   if (command.options & kOptionCsv) {
     line += " [--csv | --json]";
   } else if (command.options & kOptionJson) {

@@ -39,6 +39,9 @@ constexpr OptionSpec kOptions[] = {
     {"count", true, Scope::kCommand, kOptionCount},
     {"verify", false, Scope::kCommand, kOptionVerify},
     {"password-file", true, Scope::kCommand, kOptionPasswordFile},
+    {"from", true, Scope::kCommand, kOptionFrom},
+    {"to", true, Scope::kCommand, kOptionTo},
+    {"all-speeds", false, Scope::kCommand, kOptionAllSpeeds},
     {"help", false, Scope::kMeta, 0},
     {"version", false, Scope::kMeta, 0},
 };
@@ -146,9 +149,39 @@ std::string RangeError(std::string_view option, const std::string& value, std::s
 std::string ApplyTransport(ConnectionOptions& c, ConnectionOptions::Transport transport) {
   using T = ConnectionOptions::Transport;
   if (c.transport != T::kSettingsFile && c.transport != transport) {
+    // Ethernet units beside a serial line: the line keeps the transport, the units their list.
+    if ((c.transport == T::kTcp) != (transport == T::kTcp)) {
+      c.serialAndTcp = true;
+      if (transport != T::kTcp) c.transport = transport;
+      return {};
+    }
     return "give only one of --serial, --com and --tcp";
   }
   c.transport = transport;
+  return {};
+}
+
+// "3" or "3,7,12"; a list names bus units, so 0 (every unit at once) has no place in it.
+std::string ApplyAddresses(ConnectionOptions& c, const std::string& value) {
+  std::vector<std::int32_t> addresses;
+  std::size_t start = 0;
+  const bool list = value.find(',') != std::string::npos;
+  for (;;) {
+    const std::size_t comma = value.find(',', start);
+    const std::string part =
+        value.substr(start, comma == std::string::npos ? comma : comma - start);
+    const auto n = ParseInteger(part);
+    if (!n || *n < (list ? 1 : 0) || *n > 254) {
+      return RangeError("address", value,
+                        list ? "a list of unit addresses from 1 to 254, such as 3,7,12"
+                             : "a unit address from 0 to 254");
+    }
+    addresses.push_back(static_cast<std::int32_t>(*n));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  c.address = addresses.front();
+  c.addresses = std::move(addresses);
   return {};
 }
 
@@ -168,15 +201,11 @@ std::string ApplyConnectionOption(ConnectionOptions& c, std::string_view name,
   }
   if (name == "tcp") {
     if (!ParseDottedQuad(value)) return RangeError(name, value, "an IPv4 address such as 10.0.0.5");
-    c.ipAddress = value;
+    if (c.ipAddresses.empty()) c.ipAddress = value;
+    c.ipAddresses.push_back(value);
     return ApplyTransport(c, T::kTcp);
   }
-  if (name == "address") {
-    const auto n = ParseInteger(value);
-    if (!n || *n < 0 || *n > 254) return RangeError(name, value, "a unit address from 0 to 254");
-    c.address = static_cast<std::int32_t>(*n);
-    return {};
-  }
+  if (name == "address") return ApplyAddresses(c, value);
   if (name == "baud" || name == "baud-rate") {
     baudGivenTwice = baudGivenTwice || c.baudIndex.has_value();
     const auto n = ParseInteger(value);
@@ -217,6 +246,12 @@ std::string ApplyOption(Invocation& inv, const GivenOption& given, bool& baudGiv
         if (given.value.empty()) return "--password-file needs a file";
         inv.passwordFile = given.value;
       }
+      if (name == "all-speeds") inv.allSpeeds = true;
+      if (name == "from" || name == "to") {
+        const auto n = ParseInteger(given.value);
+        if (!n || *n < 1 || *n > 254) return RangeError(name, given.value, "from 1 to 254");
+        (name == "from" ? inv.from : inv.to) = static_cast<int>(*n);
+      }
       if (name == "count") {
         const auto n = ParseInteger(given.value);
         if (!n || *n < 1) return RangeError(name, given.value, "a positive number of polls");
@@ -240,8 +275,14 @@ std::string CheckOperands(const CommandSpec& command, std::size_t given) {
 std::string CheckCombination(const Invocation& inv, bool baudGivenTwice) {
   const ConnectionOptions& c = inv.connection;
   if (inv.csv && inv.json) return "give only one of --csv and --json";
+  if (NamesSeveralUnits(c) && inv.command != "monitor") {
+    if (c.serialAndTcp) return "give only one of --serial, --com and --tcp";
+    return inv.command + " talks to one unit: an address list or --tcp given twice goes " +
+           "only with monitor";
+  }
+  if (inv.from && inv.to && *inv.from > *inv.to) return "--from must not be above --to";
   if (baudGivenTwice) return "give only one of --baud and --baud-rate";
-  if (c.transport == ConnectionOptions::Transport::kTcp && c.baudIndex) {
+  if (c.transport == ConnectionOptions::Transport::kTcp && !c.serialAndTcp && c.baudIndex) {
     return "--baud and --baud-rate apply to a serial connection, not to --tcp";
   }
   return {};
@@ -305,6 +346,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     return Failure(error);
   }
   return {inv, {}};
+}
+
+bool NamesSeveralUnits(const ConnectionOptions& c) {
+  return c.addresses.size() > 1 || c.ipAddresses.size() > 1 || c.serialAndTcp;
 }
 
 std::optional<long> ParseInteger(const std::string& text) {

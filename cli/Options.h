@@ -19,7 +19,10 @@ struct ConnectionOptions {
   std::string device;                     // --serial
   int comPort = 1;                        // --com
   std::string ipAddress;                  // --tcp
-  std::optional<std::int32_t> address;    // --address, 0 one-to-one
+  std::optional<std::int32_t> address;    // --address, 0 one-to-one; the first of a list
+  std::vector<std::int32_t> addresses;    // --address 3,7,12: every unit on the serial line
+  std::vector<std::string> ipAddresses;   // every --tcp, in order
+  bool serialAndTcp = false;              // a serial line and --tcp units together
   std::optional<std::int32_t> baudIndex;  // --baud, or --baud-rate turned into its index
   std::optional<std::string> dataFolder;  // --data-folder
 };
@@ -44,6 +47,9 @@ struct Invocation {
   bool verify = false;
   std::optional<long> count;                // monitor --count
   std::optional<std::string> passwordFile;  // set-ip --password-file
+  std::optional<int> from;                  // scan --from
+  std::optional<int> to;                    // scan --to
+  bool allSpeeds = false;                   // scan --all-speeds
 };
 
 struct ParseResult {
@@ -61,5 +67,8 @@ std::optional<long> ParseInteger(const std::string& text);
 std::optional<double> ParseDecimal(const std::string& text);
 std::optional<std::uint32_t> ParseDottedQuad(const std::string& text);
 std::optional<AdapterOption> ParseAdapter(const std::string& text);
+
+// More than one unit: an address list, --tcp twice, or a serial line and --tcp together.
+bool NamesSeveralUnits(const ConnectionOptions& options);
 
 }  // namespace zemra::cli

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <utility>
 
+#include "dialogs/BusScanPanel.h"
 #include "dialogs/CDeviceCommsDlg.h"
 #include "dialogs/DialogIds.h"
 #include "dialogs/DiscoveryJobs.h"
@@ -54,6 +55,7 @@ C485SettingsDlg::C485SettingsDlg(CommsDialogInput input, CommsDialogEnvironment 
   m_adapters = discovery->AdapterSource();
   m_jobs = new DiscoveryJobs(std::move(discovery), this);
   ConnectHandlers();
+  SetUpBusScan();
   OnInitDialog();
 }
 
@@ -67,7 +69,7 @@ int C485SettingsDlg::DoModal() {
 }
 
 bool C485SettingsDlg::IsBusy() const {
-  return m_jobs && m_jobs->Busy();
+  return (m_jobs && m_jobs->Busy()) || (m_busScan && m_busScan->Busy());
 }
 
 void C485SettingsDlg::ConnectHandlers() {
@@ -165,6 +167,7 @@ void C485SettingsDlg::EnableSerialControls(bool enable) {
   Control(kSerialPortCombo)->setEnabled(enable);
   Control(kBaudRateCombo)->setEnabled(enable);
   Control(kOneToOneCheck)->setEnabled(enable);
+  if (m_busScan) m_busScan->setEnabled(enable);
   // With one-to-one checked the address list is not used, so it never looks usable then.
   const bool oneToOne = Control<QCheckBox>(kOneToOneCheck)->isChecked();
   Control(kLineAddressCombo)->setEnabled(enable && !oneToOne);
@@ -242,11 +245,14 @@ void C485SettingsDlg::done(int result) {
     return;
   }
   // The search (or settings change) cannot be stopped midway; the dialog ends when it is over,
-  // with the values as they were when the user chose.
+  // with the values as they were when the user chose. A scan stops after its address.
+  const bool scanning = m_busScan && m_busScan->Busy();
+  if (scanning) m_busScan->Stop();
   m_pendingDone = result;
   for (int id : {kOkButton, kCancelButton, kSearchButton, kUnitList}) {
     Control(id)->setEnabled(false);
   }
+  if (scanning) return;
   ShowStatus(m_job == Job::kSearch ? QStringLiteral("Closing once the search has ended\u2026")
                                    : QStringLiteral("Closing once the unit has its new "
                                                     "settings\u2026"));

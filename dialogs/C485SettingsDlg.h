@@ -17,6 +17,7 @@
 
 namespace zemra {
 
+class BusScanPanel;
 class DiscoveryJobs;
 class Prompts;
 
@@ -87,6 +88,8 @@ class C485SettingsDlg : public QDialog {
   bool IsSearching() const { return IsBusy() && m_job == Job::kSearch; }
   // The units of the last search, row i showing unit i.
   const std::vector<UnitInfo>& ListedUnits() const { return m_units; }
+  // The serial group's bus scan.
+  BusScanPanel* BusScan() const { return m_busScan; }
   // The Device Settings dialog while it is open, else null.
   CDeviceCommsDlg* DeviceDialog() const { return m_deviceDialog; }
 
@@ -134,12 +137,18 @@ class C485SettingsDlg : public QDialog {
   std::optional<QString> WhyNotAnAddress() const;
   void JobEnded();
 
+  // The bus scan of the serial group (C485SettingsScan.cpp)
+  void SetUpBusScan();
+  void OnScanUnitChosen(int address, int baudIndex);
+  void OnScanFinished();
+
   Prompts& m_prompts;
   CommsDialogInput m_input;
   std::shared_ptr<PortResolver> m_serialPorts;
   AdapterProvider m_adapters;  // the discovery's, which new unit addresses are checked against
   QWidget* m_form = nullptr;
-  DiscoveryJobs* m_jobs = nullptr;  // a child of the dialog
+  DiscoveryJobs* m_jobs = nullptr;    // a child of the dialog
+  BusScanPanel* m_busScan = nullptr;  // a child of the serial group
   QPointer<CDeviceCommsDlg> m_deviceDialog;
 
   CommsDialogResult m_result;

@@ -146,7 +146,7 @@ void C485SettingsDlg::ShowUnits(const SearchReport& report) {
 void C485SettingsDlg::JobEnded() {
   const Job ended = m_job;
   ShowBusy(Job::kNone);
-  if (m_pendingDone) {
+  if (m_pendingDone && !IsBusy()) {
     const int result = *m_pendingDone;
     m_pendingDone.reset();
     Control(kOkButton)->setEnabled(true);

@@ -11,6 +11,15 @@ std::string ReadingCsvHeader() {
   return "time,temperature,internal_temperature,flags,over_range,under_range,laser\n";
 }
 
+std::string UnitReadingCsvHeader() {
+  return "unit,serial_number," + ReadingCsvHeader();
+}
+
+std::string UnitReadingCsvRow(const std::string& unit, const std::string& serialNumber,
+                              const PollReading& reading) {
+  return unit + ',' + serialNumber + ',' + ReadingCsvRow(reading);
+}
+
 std::string IsoLocalTime(std::time_t when) {
   std::tm local{};
   if (localtime_r(&when, &local) == nullptr) return {};

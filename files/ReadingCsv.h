@@ -26,6 +26,12 @@ std::string ReadingCsvHeader();
 // temperature, the flags in hex, and over range, under range and laser as 0 or 1.
 std::string ReadingCsvRow(const PollReading& reading);
 
+// The monitor's rows, which say which unit they come from: its bus address or IP address and
+// its serial number (empty when the unit did not tell it), then the columns above.
+std::string UnitReadingCsvHeader();
+std::string UnitReadingCsvRow(const std::string& unit, const std::string& serialNumber,
+                              const PollReading& reading);
+
 // ISO 8601 local time with the offset from UTC: 2026-12-13T09:15:02+01:00.
 std::string IsoLocalTime(std::time_t when);
 // The flags as the monitor shows them: 0x0030.

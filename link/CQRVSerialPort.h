@@ -114,6 +114,19 @@ class CQRVSerialPort : public SerialPort {
                                 std::uint32_t& flags, double& temperature,
                                 std::int32_t& internalTemperature);
 
+  // --- Bus scan (ScanExchange.cpp) ---
+  // Opens the serial line alone at the table's speed `baudIndex`: no probe, no baud-rate
+  // confirmation, no store. A scan must leave the units on a line exactly as it found them.
+  [[nodiscard]] LinkResult OpenLine(std::uint16_t port, std::int32_t baudIndex);
+  // The unit address the following exchanges carry.
+  void SetUnitAddress(std::int32_t address);
+  // Sends the probe frame and takes what comes back within the time a reply to a read frame
+  // needs (the mode's reply wait plus the probe's time on the wire), ending at the reply's ETX.
+  // The raw bytes land in `answer`; kIoFailed when the line failed (system text stored).
+  [[nodiscard]] LinkResult QuickProbe(std::string& answer);
+  // The longest QuickProbe waits for an answer, in milliseconds, at the line's speed.
+  std::uint32_t QuickProbeWindow() const;
+
   // --- Whole configuration (ReadConfiguration.cpp, WriteConfiguration.cpp) ---
   // Reads every value of `config` but `units`, and the information record into `thermometer`.
   // A read that fails ends the sequence: the values before it hold what was read, the values

@@ -107,6 +107,8 @@ bool SerialPort::BuildLineFormat(const std::string& name) {
   // Every reply frame ends in ETX: a read that has it is over, and does not sit out the gap
   // that would end it otherwise.
   m_dcb.readEndByte = kEtx;
+  // STX and the address byte lead every reply; the address byte of unit 3 is ETX's value.
+  m_dcb.readEndFrom = 2;
   return true;
 }
 
@@ -133,6 +135,27 @@ int SerialPort::ReadBytes(std::uint8_t* buffer, int count) {
   TellTransfer(traffic_, TransferKind::Read, TrafficLine::kSerial, static_cast<int>(got), buffer,
                got);
   return static_cast<int>(got);
+}
+
+int SerialPort::ReadWithin(std::uint8_t* buffer, int count, std::uint32_t totalMs) {
+  if (!m_open || !handleValid_) return -1;
+  if (count < 0 || (buffer == nullptr && count > 0)) return -1;
+  PortTimeouts within = kPortTimeouts;
+  within.readInterval = 0;
+  within.readTotalMultiplier = 0;
+  within.readTotalConstant = totalMs;
+  std::size_t got = 0;
+  bool ok = backend_->SetTimeouts(within);
+  ok = ok && backend_->Read(buffer, static_cast<std::size_t>(count), got);
+  if (!ok) {
+    got = 0;
+    RecordSystemError();
+  }
+  backend_->SetTimeouts(kPortTimeouts);
+  log_.LogTransfer(TransferKind::Read, static_cast<int>(got), buffer, got);
+  TellTransfer(traffic_, TransferKind::Read, TrafficLine::kSerial, static_cast<int>(got), buffer,
+               got);
+  return ok ? static_cast<int>(got) : -1;
 }
 
 int SerialPort::WriteBytes(const std::uint8_t* bytes, int count) {

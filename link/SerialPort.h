@@ -29,6 +29,10 @@ class SerialPort {
   int ClosePort();
   int ReadBytes(std::uint8_t* buffer, int count);
   int WriteBytes(const std::uint8_t* bytes, int count);
+  // Reads at most count bytes, waiting up to totalMs in all, and ending as soon as a reply
+  // frame's ETX has come. Unlike ReadBytes, a failed read is reported: -1, with the system's
+  // text stored (a line unplugged under a bus scan must end it, not look like silence).
+  int ReadWithin(std::uint8_t* buffer, int count, std::uint32_t totalMs);
   int PurgeInput();
   int PurgeOutput();
   int GetPortState();

@@ -20,6 +20,9 @@ struct LineSettings {
   // A read ends as soon as this byte has come (the end of a reply frame) rather than waiting out
   // the interval time-out after it; -1: no such byte.
   int readEndByte = -1;
+  // The end byte ends a read only from this index of the read on: a reply frame begins with STX
+  // and the unit's address byte, and address 3 is the ETX byte itself.
+  std::size_t readEndFrom = 0;
 
   bool operator==(const LineSettings&) const = default;
 };

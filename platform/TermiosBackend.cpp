@@ -127,6 +127,7 @@ class TermiosBackend final : public SerialBackend {
     read.abortOnError = flags_.abortOnError;
     read.dtrHandshake = flags_.dtrHandshake;
     read.readEndByte = flags_.readEndByte;
+    read.readEndFrom = flags_.readEndFrom;
     settings = read;
     return true;
   }
@@ -196,8 +197,11 @@ class TermiosBackend final : public SerialBackend {
     return faulted_;
   }
 
-  bool HoldsEndByte(const std::uint8_t* bytes, std::size_t count) const {
-    return flags_.readEndByte >= 0 && std::memchr(bytes, flags_.readEndByte, count) != nullptr;
+  // Whether bytes [from, to) of the read's buffer hold the end byte where it counts.
+  bool HoldsEndByte(const std::uint8_t* buffer, std::size_t from, std::size_t to) const {
+    from = std::max(from, flags_.readEndFrom);
+    return flags_.readEndByte >= 0 && from < to &&
+           std::memchr(buffer + from, flags_.readEndByte, to - from) != nullptr;
   }
 
   SteadyTime ReadDeadline(SteadyTime start, std::size_t count, std::size_t got,
@@ -252,7 +256,7 @@ bool TermiosBackend::Read(std::uint8_t* buffer, std::size_t count, std::size_t& 
     if (n > 0) {
       const auto arrived = static_cast<std::size_t>(n);
       const std::size_t kept = flags_.discardNull ? DropNulls(buffer + got, arrived) : arrived;
-      const bool ended = HoldsEndByte(buffer + got, kept);
+      const bool ended = HoldsEndByte(buffer, got, got + kept);
       got += kept;
       lastByte = std::chrono::steady_clock::now();
       if (ended) break;

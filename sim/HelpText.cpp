@@ -12,6 +12,9 @@ Transports (any combination):
                           its device path on stdout; serial protocol on it
   --tcp ADDRESS           listen on ADDRESS, TCP port 2101 (may be given more than once);
                           only 127.0.0.0/8 unless --allow-any-address
+  --tcp-units N           N thermometers of their own, one per address from --tcp-first
+                          upward, serial numbers from --serial-number upward
+  --tcp-first ADDRESS     the first address of --tcp-units (default 127.0.2.1)
   --port N                TCP port of every thermometer (default 2101; 0 picks a free one)
   --addp N                N Ethernet units on UDP 2362 at 127.0.1.1 upward, each serving a
                           thermometer of its own on its address, TCP port 2101
@@ -20,6 +23,14 @@ Transports (any combination):
   --addp-password TEXT    password of the configuration and reboot requests (default dbps)
   --reboot-ms MS          how long a unit is away while it restarts (default 500)
   --allow-any-address     listen and answer beyond loopback (ADDP then on all addresses)
+
+A bus of several units on the pty's line:
+  --units LIST            comma-separated ADDRESS:KIND[:OPTION...] with options late=MS
+                          (every reply that late), silent (answers nothing), probe-only
+                          (answers the probe and nothing else), baud=RATE (answers only at
+                          that line speed), sn=N (serial number; default 10001 upward).
+                          Units on one address answer together and their replies collide.
+                          Example: --units 3:ratio,7:single:late=80,12:neither:silent
 
 The thermometer:
   --kind single|ratio|neither   single-wavelength (default), ratio, or neither

@@ -77,6 +77,13 @@ struct Parser {
     t.kind = *kind;
     return true;
   }
+  bool Units(const std::string& v) {
+    std::string error;
+    auto units = ParseBusUnits(v, error);
+    if (!units) return Fail("--units: " + error);
+    o.busUnits = std::move(*units);
+    return true;
+  }
   bool Address(const std::string& v) {
     if (!IsDottedQuad(v)) return Fail("not a dotted IPv4 address: " + v);
     o.tcpAddresses.push_back(v);
@@ -91,6 +98,16 @@ const std::map<std::string, Valued>& ValuedOptions() {
   static const std::map<std::string, Valued> table = {
       {"--pty", [](Parser& p, const std::string& v) { return p.o.ptyLink = v, true; }},
       {"--tcp", [](Parser& p, const std::string& v) { return p.Address(v); }},
+      {"--units", [](Parser& p, const std::string& v) { return p.Units(v); }},
+      {"--tcp-units",
+       [](Parser& p, const std::string& v) {
+         return p.Int("--tcp-units", v, 1, 1000, p.o.tcpUnits);
+       }},
+      {"--tcp-first",
+       [](Parser& p, const std::string& v) {
+         if (!IsDottedQuad(v)) return p.Fail("--tcp-first wants a dotted IPv4 address");
+         return p.o.tcpFirstAddress = v, true;
+       }},
       {"--port",
        [](Parser& p, const std::string& v) { return p.Int("--port", v, 0, 65535, p.o.tcpPort); }},
       {"--addp",
@@ -205,8 +222,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (!ParseOne(p, args, i)) break;
   }
   if (p.result.error.empty() && !p.result.help && !p.o.ptyLink && p.o.tcpAddresses.empty() &&
-      p.o.addpUnits == 0) {
-    p.Fail("nothing to serve: give --pty, --tcp or --addp");
+      p.o.addpUnits == 0 && p.o.tcpUnits == 0) {
+    p.Fail("nothing to serve: give --pty, --tcp, --tcp-units or --addp");
+  }
+  if (p.result.error.empty() && !p.o.busUnits.empty() && !p.o.ptyLink) {
+    p.Fail("--units puts units on the serial line: give --pty too");
   }
   return p.result;
 }

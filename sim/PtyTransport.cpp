@@ -120,7 +120,9 @@ void PtyTransport::OnReadable(short revents) {
 void PtyTransport::Serve(const Frame& frame) {
   recorder_.Add(RecordEntry{{}, 0, "pty", "", FrameKindName(frame.kind), frame.command, frame.raw});
   const Faults faults = faults_.Get();
-  for (Outgoing& out : Answer(frame, model_, faults, false)) {
+  std::vector<Outgoing> answers =
+      bus_ ? bus_->Answer(frame, faults, LineBaud()) : Answer(frame, model_, faults, false);
+  for (Outgoing& out : answers) {
     if (out.delay.count() == 0) {
       Send(out.bytes);
       continue;
@@ -133,6 +135,26 @@ void PtyTransport::Serve(const Frame& frame) {
   if (faults.hangUpAfterFrames > 0 && framesSeen_ >= faults.hangUpAfterFrames) {
     framesSeen_ = 0;
     HangUp(faults.hangUpMs);
+  }
+}
+
+// The speed the program on the other side set its end to; the two ends share their settings.
+std::uint32_t PtyTransport::LineBaud() const {
+  termios tio{};
+  if (!slave_.Valid() || ::tcgetattr(slave_.Get(), &tio) != 0) return 0;
+  switch (::cfgetospeed(&tio)) {
+    case B9600:
+      return 9600;
+    case B19200:
+      return 19200;
+    case B38400:
+      return 38400;
+    case B57600:
+      return 57600;
+    case B115200:
+      return 115200;
+    default:
+      return 0;
   }
 }
 

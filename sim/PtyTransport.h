@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "sim/Bus.h"
 #include "sim/FaultPlan.h"
 #include "sim/Fd.h"
 #include "sim/FrameCodec.h"
@@ -31,6 +32,9 @@ class PtyTransport {
   // Called with the new device after a hang-up is over (not for the first one).
   void OnDeviceChanged(DeviceChanged callback) { deviceChanged_ = std::move(callback); }
 
+  // Serves the units of `bus` instead of the one thermometer (null: the thermometer).
+  void ServeBus(Bus* bus) { bus_ = bus; }
+
   // The device path, e.g. "/dev/pts/7" (empty while hung up). Any thread.
   std::string DevicePath() const;
 
@@ -47,6 +51,7 @@ class PtyTransport {
   void Flush();
   void Watch();
   void Reopen();
+  std::uint32_t LineBaud() const;
 
   Reactor& reactor_;
   Thermometer& model_;
@@ -63,6 +68,7 @@ class PtyTransport {
   unsigned generation_ = 0;  // replies timed for an earlier device are dropped
   bool linkMade_ = false;
   DeviceChanged deviceChanged_;
+  Bus* bus_ = nullptr;
 };
 
 }  // namespace zemra::sim

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "sim/AddpMessages.h"
 #include "sim/AddpResponder.h"
 #include "sim/PtyTransport.h"
 #include "sim/TcpTransport.h"
@@ -41,22 +42,23 @@ bool Simulator::OpenTransports(std::string& error) {
     return error = "cannot write the trace file " + options_.traceFile, false;
   }
   for (const std::string& address : options_.tcpAddresses) {
-    if (!options_.allowAnyAddress && !IsLoopbackAddress(address)) {
-      return error = address + " is not a loopback address (127.0.0.0/8); " +
-                     "give --allow-any-address to listen there anyway",
-             false;
-    }
-    const std::uint16_t port = tcpPort_ != 0 ? tcpPort_ : options_.tcpPort;
-    auto tcp =
-        std::make_unique<TcpTransport>(*reactor_, *model_, faults_, recorder_, address, port);
-    if (!tcp->Open(error)) return false;
-    tcpPort_ = tcp->Port();
-    tcp_.push_back(std::move(tcp));
+    if (!OpenTcp(address, *model_, error)) return false;
+  }
+  tcpModels_.clear();
+  for (int i = 0; i < options_.tcpUnits; ++i) {
+    ThermometerConfig config = options_.thermometer;
+    config.serialNumber += i;
+    tcpModels_.push_back(std::make_unique<Thermometer>(config));
+    if (!OpenTcp(TcpUnitAddress(i), *tcpModels_.back(), error)) return false;
   }
   if (tcp_.empty()) tcpPort_ = options_.tcpPort;
   if (options_.ptyLink) {
     pty_ =
         std::make_unique<PtyTransport>(*reactor_, *model_, faults_, recorder_, *options_.ptyLink);
+    if (!options_.busUnits.empty()) {
+      bus_ = std::make_unique<Bus>(options_.busUnits);
+      pty_->ServeBus(bus_.get());
+    }
     if (!pty_->Open(error)) return false;
   }
   if (options_.addpUnits > 0) {
@@ -64,6 +66,34 @@ bool Simulator::OpenTransports(std::string& error) {
     if (!addp_->Open(error)) return false;
   }
   return true;
+}
+
+bool Simulator::OpenTcp(const std::string& address, Thermometer& model, std::string& error) {
+  if (!options_.allowAnyAddress && !IsLoopbackAddress(address)) {
+    return error = address + " is not a loopback address (127.0.0.0/8); " +
+                   "give --allow-any-address to listen there anyway",
+           false;
+  }
+  const std::uint16_t port = tcpPort_ != 0 ? tcpPort_ : options_.tcpPort;
+  auto tcp = std::make_unique<TcpTransport>(*reactor_, model, faults_, recorder_, address, port);
+  if (!tcp->Open(error)) return false;
+  tcpPort_ = tcp->Port();
+  tcp_.push_back(std::move(tcp));
+  return true;
+}
+
+Thermometer* Simulator::TcpUnitModel(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= tcpModels_.size()) return nullptr;
+  return tcpModels_[static_cast<std::size_t>(index)].get();
+}
+
+std::string Simulator::TcpUnitAddress(int index) const {
+  auto ip = ParseIp(options_.tcpFirstAddress).value_or(Ipv4{127, 0, 2, 1});
+  std::uint32_t value = (std::uint32_t{ip[0]} << 24) | (std::uint32_t{ip[1]} << 16) |
+                        (std::uint32_t{ip[2]} << 8) | ip[3];
+  value += static_cast<std::uint32_t>(index);
+  return IpText({static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
+                 static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
 }
 
 void Simulator::Stop() {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/Bus.h"
 #include "sim/FaultPlan.h"
 #include "sim/Reactor.h"
 #include "sim/Recorder.h"
@@ -31,9 +32,12 @@ struct SimulatorOptions {
   ThermometerConfig thermometer;
   std::optional<std::string> ptyLink;     // serve the serial protocol on a pty named by this link
   std::vector<std::string> tcpAddresses;  // serve TCP on each of these addresses
-  std::uint16_t tcpPort = 2101;           // 0: any free port (see TcpPort())
-  bool allowAnyAddress = false;           // addresses outside 127.0.0.0/8 are refused without it
-  int addpUnits = 0;                      // virtual Ethernet units answering ADDP
+  std::vector<BusUnit> busUnits;          // non-empty: the pty is a line shared by these units
+  int tcpUnits = 0;  // that many thermometers of their own, on consecutive addresses from ...
+  std::string tcpFirstAddress = "127.0.2.1";  // ... this one
+  std::uint16_t tcpPort = 2101;               // 0: any free port (see TcpPort())
+  bool allowAnyAddress = false;  // addresses outside 127.0.0.0/8 are refused without it
+  int addpUnits = 0;             // virtual Ethernet units answering ADDP
   std::uint16_t addpPort = 2362;
   std::string addpFirstAddress = "127.0.1.1";
   std::string addpPassword = "dbps";
@@ -65,6 +69,12 @@ class Simulator {
   FaultPlan& Faults() { return faults_; }
   Recorder& Record() { return recorder_; }
 
+  // The units on the pty's line (null without --units), and the thermometers of tcpUnits.
+  Bus* LineBus() { return bus_.get(); }
+  Thermometer* TcpUnitModel(int index);
+  // The address of the index-th of tcpUnits.
+  std::string TcpUnitAddress(int index) const;
+
   // The pty's device (empty without a pty or while hung up).
   std::string PtyPath() const;
   // The port the TCP transports listen on (the chosen one when options asked for 0).
@@ -86,6 +96,7 @@ class Simulator {
 
  private:
   bool OpenTransports(std::string& error);
+  bool OpenTcp(const std::string& address, Thermometer& model, std::string& error);
   template <typename F>
   auto OnLoop(F f) -> decltype(f());
 
@@ -96,6 +107,8 @@ class Simulator {
   Recorder recorder_;
   std::unique_ptr<PtyTransport> pty_;
   std::vector<std::unique_ptr<TcpTransport>> tcp_;
+  std::unique_ptr<Bus> bus_;
+  std::vector<std::unique_ptr<Thermometer>> tcpModels_;
   std::unique_ptr<AddpResponder> addp_;
   std::uint16_t tcpPort_ = 0;
   std::thread thread_;

@@ -12,6 +12,7 @@
 #include "bench/ChildProcess.h"
 #include "bench/DiscoveryBench.h"
 #include "bench/Figures.h"
+#include "bench/GatewayBench.h"
 #include "bench/LinkBench.h"
 #include "bench/WindowBench.h"
 #include "bench/WorkFolder.h"
@@ -40,7 +41,8 @@ struct Options {
 };
 
 constexpr const char* kUsage =
-    "usage: zemra_bench [--repeats N] [--only serial|paced|ethernet|discovery|window|stall]...\n"
+    "usage: zemra_bench [--repeats N]\n"
+    "                   [--only serial|paced|ethernet|discovery|scan|monitor|window|stall]...\n"
     "                   [--sim PATH] [--line PATH] [--window-probe PATH]\n";
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -154,6 +156,9 @@ int main(int argc, char** argv) {
   if (options.Wants("discovery")) {
     for (const int units : {1, 50, 255}) ok = RunDiscovery(options, units) && ok;
   }
+  const GatewayPrograms gateway{options.sim, options.line};
+  if (options.Wants("scan")) ok = RunScanBench(gateway, work.Path(), options.repeats, stdout) && ok;
+  if (options.Wants("monitor")) ok = RunMonitorBench(gateway, 60, stdout) && ok;
   const WindowPrograms window{options.windowProbe, options.sim, options.line};
   if (options.Wants("window"))
     ok = RunWindowBench(window, work.Path(), options.repeats, stdout) && ok;

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,7 +11,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(true);
   const std::vector<std::string> args(argv + 1, argv + argc);
   zemra::cli::SignalInterrupt interrupt;
-  zemra::cli::CommandIo io{std::cout, std::cerr, interrupt};
+  zemra::cli::CommandIo io{std::cout, std::cerr, interrupt, isatty(STDERR_FILENO) != 0};
   const int status = zemra::cli::RunCli(args, io);
   std::cout.flush();
   return status;

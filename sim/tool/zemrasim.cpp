@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
   for (const auto& address : line.options.tcpAddresses) {
     std::fprintf(stderr, "zemrasim: thermometer on %s:%u\n", address.c_str(), sim.TcpPort());
   }
+  for (int i = 0; i < line.options.tcpUnits; ++i) {
+    std::fprintf(stderr, "zemrasim: thermometer on %s:%u\n", sim.TcpUnitAddress(i).c_str(),
+                 sim.TcpPort());
+  }
   // A unit back from a restart is announced like one at start-up, with its new settings.
   sim.OnUnitBack([](int, const AddpUnitView& unit) { PrintUnit(unit); });
   for (int i = 0; i < sim.UnitCount(); ++i) PrintUnit(*sim.Unit(i));

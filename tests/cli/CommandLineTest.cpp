@@ -44,6 +44,20 @@ TEST(CommandLine, connectionOptionsAreTakenWhereverTheyStand) {
   EXPECT_EQ(tcp.count, 12);
   EXPECT_TRUE(tcp.csv);
 
+  const Invocation many = Parsed({"--serial", "/dev/x", "--address", "3,7,12", "--tcp", "10.0.0.5",
+                                  "--tcp", "10.0.0.6", "monitor"});
+  EXPECT_EQ(many.connection.transport, Transport::kSerialDevice);
+  EXPECT_EQ(many.connection.addresses, (std::vector<std::int32_t>{3, 7, 12}));
+  EXPECT_EQ(many.connection.ipAddresses, (std::vector<std::string>{"10.0.0.5", "10.0.0.6"}));
+  EXPECT_TRUE(many.connection.serialAndTcp);
+  EXPECT_TRUE(NamesSeveralUnits(many.connection));
+
+  const Invocation scan =
+      Parsed({"--com", "2", "scan", "--from", "5", "--to", "40", "--all-speeds", "--json"});
+  EXPECT_EQ(scan.from, 5);
+  EXPECT_EQ(scan.to, 40);
+  EXPECT_TRUE(scan.allSpeeds);
+
   const Invocation settings = Parsed({"--data-folder", "/srv/z", "read-config", "out.zcf"});
   EXPECT_EQ(settings.connection.transport, Transport::kSettingsFile);
   EXPECT_EQ(settings.connection.dataFolder, "/srv/z");
@@ -145,6 +159,20 @@ INSTANTIATE_TEST_SUITE_P(
                 kExitUsage,
                 "only one of --csv and --json"},
         BadLine{{"--tcp", kTcp, "monitor", "--count", "0"}, kExitUsage, "a positive number"},
+        BadLine{{"--address", "3,7", "identify"}, kExitUsage, "identify talks to one unit"},
+        BadLine{{"--tcp", kTcp, "--tcp", "10.0.0.6", "get", "EMS"},
+                kExitUsage,
+                "get talks to one unit"},
+        BadLine{{"--address", "3,0", "monitor"}, kExitUsage, "a list of unit addresses from 1"},
+        BadLine{{"--address", "3,,7", "monitor"}, kExitUsage, "a list of unit addresses from 1"},
+        BadLine{{"--serial", "/dev/x", "scan", "--from", "0"}, kExitUsage, "from 1 to 254"},
+        BadLine{{"--serial", "/dev/x", "scan", "--from", "9", "--to", "3"},
+                kExitUsage,
+                "--from must not be above --to"},
+        BadLine{{"--tcp", kTcp, "scan"}, kExitUsage, "scan searches a serial line"},
+        BadLine{{"--tcp", kTcp, "identify", "--all-speeds"},
+                kExitUsage,
+                "--all-speeds does not apply to identify"},
         BadLine{{"--tcp", kTcp, "discover"}, kExitUsage, "--tcp does not apply to discover"},
         BadLine{{"--tcp", kTcp, "identify", "--adapter", "127.0.0.1/255.0.0.0"},
                 kExitUsage,

@@ -164,11 +164,14 @@ TEST_F(TcpCli, monitorRunsTheWindowsPollCycle) {
   std::istringstream lines(result.out);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "time,temperature,internal_temperature,flags,over_range,under_range,laser");
+  EXPECT_EQ(line,
+            "unit,serial_number,time,temperature,internal_temperature,flags,over_range,"
+            "under_range,laser");
   int rows = 0;
   while (std::getline(lines, line)) {
     ++rows;
-    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 6) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 8) << line;
+    EXPECT_EQ(line.rfind("127.0.7.7,10001,", 0), 0u) << line;
     EXPECT_NE(line.find(",0x0"), std::string::npos) << line;
   }
   EXPECT_EQ(rows, 12);
@@ -177,12 +180,14 @@ TEST_F(TcpCli, monitorRunsTheWindowsPollCycle) {
   const Commands full = {"IFO 1", "LBL", "TFN", "OMX", "OMN", "OPT",
                          "FLG",   "HTP", "IAC", "LSR", "IAC"};
   const Commands quick = {"HTP", "IAC", "ANC", "FLG", "LSR", "IAC"};
-  Commands expected = full;
+  // The serial number, once, for every row to carry.
+  Commands expected = {"TSN"};
+  expected.insert(expected.end(), full.begin(), full.end());
   for (int i = 0; i < 10; ++i) expected.insert(expected.end(), quick.begin(), quick.end());
   expected.insert(expected.end(), full.begin(), full.end());
   ASSERT_EQ(ReceivedCommands(*simulator_), expected);
   const auto entries = simulator_->Record().Entries();
-  std::size_t end = full.size() - 1;
+  std::size_t end = full.size();
   for (int poll = 1; poll < 12; ++poll) {
     // Less a few milliseconds of the simulator's own stamping delay.
     EXPECT_GE(entries[end + 1].seconds - entries[end].seconds, 1.98) << poll;
@@ -202,10 +207,10 @@ TEST_F(TcpCli, aRefusedReadingIsReportedAndPollingGoesOn) {
       "zemractl: The emissivity control could not be read.\n"
       "zemractl: The thermometer refused the command.\n";
   EXPECT_EQ(result.err, refused + refused);
-  // The full poll, then two quick polls that each end at the refused reading.
+  // The serial number, the full poll, then two quick polls that each end at the refused reading.
   const Commands commands = ReceivedCommands(*simulator_);
-  ASSERT_EQ(commands.size(), 17u);
-  EXPECT_EQ(Commands(commands.begin() + 11, commands.end()),
+  ASSERT_EQ(commands.size(), 18u);
+  EXPECT_EQ(Commands(commands.begin() + 12, commands.end()),
             (Commands{"HTP", "IAC", "ANC", "HTP", "IAC", "ANC"}));
 }
 

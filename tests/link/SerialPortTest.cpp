@@ -67,8 +67,8 @@ TEST_F(SerialPortTest, OpenConfiguresTheLineInOrder) {
   EXPECT_EQ(line->Ops(), kOpenCalls);
   EXPECT_EQ(line->calls[0].device, "/dev/ttyUSB0");
   // "COM3: baud=19200 parity=N data=8 stop=1" over what the port had, plus the link's flags
-  // and ETX, which ends every reply frame, as the byte that ends a read.
-  EXPECT_EQ(line->calls[2].settings, (LineSettings{19200, 'N', 8, 1, true, true, true, 0x03}));
+  // and ETX, which ends every reply frame, as the byte that ends a read from its third byte on.
+  EXPECT_EQ(line->calls[2].settings, (LineSettings{19200, 'N', 8, 1, true, true, true, 0x03, 2}));
   EXPECT_EQ(line->calls[4].timeouts, (PortTimeouts{1, 1, 1, 1, 1}));
   EXPECT_EQ(port->LastErrorMessage(), 0);
   EXPECT_TRUE(LogEntries().empty());

@@ -142,6 +142,28 @@ TEST_F(TermiosBackendTest, AReadEndsAtTheLinesEndByteRatherThanWaitingOutTheGap)
   }
 }
 
+TEST_F(TermiosBackendTest, AnEndByteBeforeItsIndexDoesNotEndTheRead) {
+  // The reply of unit 3: its address byte is the ETX byte's value. Arriving apart from the rest,
+  // it must not end the read there.
+  ASSERT_TRUE(line->SetTimeouts({400, 0, 0, 1, 1}));
+  LineSettings settings = kLinkLine;
+  settings.readEndByte = 0x03;
+  settings.readEndFrom = 2;
+  ASSERT_TRUE(line->SetState(settings)) << line->LastErrorText();
+  std::thread farEnd([this] {
+    pty.Send({0x02, 0x03});
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    pty.Send({'*', '0', '0', '3', '*', 0x0D, 0x0A, 0x03});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto start = Clock::now();
+  const Bytes got = Read(200);
+  const long took = MillisSince(start);
+  farEnd.join();
+  EXPECT_EQ(got, (Bytes{0x02, 0x03, '*', '0', '0', '3', '*', 0x0D, 0x0A, 0x03}));
+  EXPECT_LT(took, 350) << "the frame's own ETX still ends it";
+}
+
 TEST_F(TermiosBackendTest, ASlowLineDeliveringAtItsOwnPaceIsReadWhole) {
   // At 9600 baud a character takes 1.04 ms: bytes paced like that must not be cut at the
   // link's 1 ms gap, or a long reply still arriving is lost halfway. The far end notes when each

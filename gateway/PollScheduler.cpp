@@ -1,0 +1,103 @@
+#include "gateway/PollScheduler.h"
+
+#include "gateway/PollWorker.h"
+
+namespace zemra::gateway {
+
+std::string UnitLocation::Name() const {
+  return ethernet ? ipAddress : "address " + std::to_string(address);
+}
+
+PollScheduler::PollScheduler(PollPlan plan, PollListener& listener)
+    : plan_(std::move(plan)), listener_(listener) {}
+
+PollScheduler::~PollScheduler() {
+  Stop();
+}
+
+void PollScheduler::Start() {
+  std::vector<ScheduledUnit> serialUnits;
+  for (std::size_t i = 0; i < plan_.units.size(); ++i) {
+    ScheduledUnit unit;
+    unit.index = static_cast<int>(i);
+    unit.location = plan_.units[i];
+    if (unit.location.ethernet) {
+      workers_.push_back(MakeEthernetWorker(*this, std::move(unit)));
+    } else {
+      serialUnits.push_back(std::move(unit));
+    }
+  }
+  if (!serialUnits.empty()) {
+    workers_.push_back(
+        MakeSerialLineWorker(*this, plan_.line.value_or(SerialLine{}), std::move(serialUnits)));
+  }
+  running_ = static_cast<int>(workers_.size());
+  for (auto& worker : workers_) threads_.emplace_back([w = worker.get()] { w->Run(); });
+}
+
+void PollScheduler::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
+  workers_.clear();
+}
+
+bool PollScheduler::SleepUntil(SteadyTime until) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_until(lock, until, [this] { return stopping_; });
+  return !stopping_;
+}
+
+bool PollScheduler::Stopping() {
+  std::lock_guard lock(mutex_);
+  return stopping_;
+}
+
+void PollScheduler::WorkerFinished() {
+  {
+    std::lock_guard lock(mutex_);
+    --running_;
+  }
+  changed_.notify_all();
+}
+
+bool PollScheduler::Finished() {
+  std::lock_guard lock(mutex_);
+  return running_ == 0 && plan_.pollsPerUnit.has_value();
+}
+
+bool PollScheduler::WaitFinished(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout,
+                           [this] { return running_ == 0 && plan_.pollsPerUnit.has_value(); });
+}
+
+bool PollOnce(PollScheduler& scheduler, ScheduledUnit& unit, CQRVSerialPort& link) {
+  UnitReading reading;
+  const LinkResult result = unit.poller->Next(reading);
+  if (result == LinkResult::kOk) {
+    scheduler.Tell([&](PollListener& l) { l.OnReading(unit.index, reading); });
+    return true;
+  }
+  if (IsConnectionLost(result)) {
+    GoOffline(scheduler, unit, result, "does not answer");
+    return false;
+  }
+  const int message = link.LastErrorMessage();
+  scheduler.Tell([&](PollListener& l) { l.OnRefused(unit.index, result, message); });
+  return true;
+}
+
+void GoOffline(PollScheduler& scheduler, ScheduledUnit& unit, LinkResult result,
+               const std::string& why) {
+  unit.online = false;
+  if (unit.offlineTold) return;
+  unit.offlineTold = true;
+  scheduler.Tell([&](PollListener& l) { l.OnOffline(unit.index, result, why); });
+}
+
+}  // namespace zemra::gateway
