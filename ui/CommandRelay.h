@@ -65,10 +65,10 @@ class CommandRelay : public std::enable_shared_from_this<CommandRelay> {
   void RunOne();
 
   mutable std::mutex m_mutex;
-  QObject* m_context;            // null once detached
+  QObject* m_context;  // null once detached
   Handler m_handler;
-  QPointer<RelayWaker> m_waker;  // the window's thread only
-  RelayWaker* m_wakeTarget;      // under the lock; null once detached
+  QPointer<RelayWaker> m_waker;       // the window's thread only
+  RelayWaker* m_wakeTarget;           // under the lock; null once detached
   std::function<void()> m_afterEach;  // the window's thread only
   std::deque<std::function<void()>> m_queue;
   bool m_wakeUpPending = false;

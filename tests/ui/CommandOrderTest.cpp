@@ -22,8 +22,6 @@
 namespace zemra {
 namespace {
 
-using namespace std::chrono_literals;
-
 const std::vector<std::string> kQuickPoll = {"HTP", "IAC", "ANC", "FLG", "LSR", "IAC"};
 
 std::vector<std::string> Commands(const std::vector<sim::RecordEntry>& entries) {
@@ -78,9 +76,14 @@ class CommandOrder : public ::testing::Test {
       faults.rules = {sim::FaultRule{sim::ReplyFault::Silent, command}};
     });
   }
-  bool WaitForFrame(const std::string& command, std::chrono::milliseconds timeout = 10s) {
-    return simulator->Record().WaitFor(
-        [&](const auto& entries) { return Find(entries, command) < entries.size(); }, timeout);
+  // Waits with the window's events running, as its timers and link results need them.
+  bool WaitForFrames(const std::function<bool(const std::vector<sim::RecordEntry>&)>& done,
+                     int timeoutMs = 20000) {
+    return SpinUntil([&] { return done(simulator->Record().Entries()); }, timeoutMs);
+  }
+  bool WaitForFrame(const std::string& command) {
+    return WaitForFrames(
+        [&](const auto& entries) { return Find(entries, command) < entries.size(); }, 10000);
   }
   // The window as every way out of a command must leave it: the panel the user's, no command
   // holding the link, no busy mark, the file commands at hand.
@@ -112,8 +115,7 @@ class CommandOrder : public ::testing::Test {
       faults.delayCommand = "A1L";
     });
     QTest::keyClick(&w, Qt::Key_F6);
-    ASSERT_TRUE(simulator.Record().WaitFor(
-        [](const auto& entries) { return Find(entries, "A1L") < entries.size(); }, 10s));
+    ASSERT_TRUE(WaitForFrame("A1L"));
     rig.prompts.AnswerYes();  // the panel was never saved to a file: leave all the same
     QString statusWhileFinishing;
     bool visibleWhileFinishing = false;
@@ -154,12 +156,10 @@ TEST_F(CommandOrder, aReadGivenDuringAPollRunsAfterItAndThePollsResumeAPeriodAft
     EXPECT_FALSE(MenuAction(w(), command)->isEnabled()) << command;
   w().grab().save(QStringLiteral(ZEMRA_TEST_OUTPUT "/window-read-waits-for-poll.png"));
 
-  ASSERT_TRUE(simulator->Record().WaitFor(
-      [](const auto& entries) {
-        const std::size_t read = Find(entries, "IFO 0");
-        return read < entries.size() && Find(entries, "HTP", read) < entries.size();
-      },
-      20s));
+  ASSERT_TRUE(WaitForFrames([](const auto& entries) {
+    const std::size_t read = Find(entries, "IFO 0");
+    return read < entries.size() && Find(entries, "HTP", read) < entries.size();
+  }));
   const std::vector<sim::RecordEntry> entries = simulator->Record().Entries();
   const std::size_t read = Find(entries, "IFO 0");
   const std::vector<std::string> before = Commands({entries.begin(), entries.begin() + read});
@@ -178,12 +178,10 @@ TEST_F(CommandOrder, afterAWriteTheNextPollIsAFullPollAPeriodAfterTheStore) {
   TypeLabel("OVEN 7");
   simulator->Record().Clear();
   Keys(Qt::Key_F6);
-  ASSERT_TRUE(simulator->Record().WaitFor(
-      [](const auto& entries) {
-        const std::size_t store = Find(entries, "MEM");
-        return store + 2 < entries.size();
-      },
-      20s));
+  ASSERT_TRUE(WaitForFrames([](const auto& entries) {
+    const std::size_t store = Find(entries, "MEM");
+    return store + 2 < entries.size();
+  }));
   const std::vector<sim::RecordEntry> entries = simulator->Record().Entries();
   const std::size_t store = Find(entries, "MEM");
   EXPECT_EQ(entries[store + 1].command, "IFO 1") << "the poll after the write is not a full one";
@@ -246,10 +244,12 @@ TEST_F(CommandOrder, aSaveWritesThePanelAsItWasWhenGivenWhateverIsTypedMeanwhile
 TEST_F(CommandOrder, aUnitLostDuringAWriteOrThePollBeforeItGetsNoFrameMoreAndThePanelIsBack) {
   struct Case {
     const char* name;
-    const char* silentAfter;  // the last frame the unit sees
+    const char* lastFrame;  // the last frame the unit sees
     bool duringPoll;
   };
-  const Case cases[] = {{"during the write", "A1M", false},
+  // Set frames are not answered: the write finds the unit silent at its information read. From
+  // then on the unit answers nothing.
+  const Case cases[] = {{"during the write", "IFO 1", false},
                         {"during the poll before", "HTP", true}};
   int n = 0;
   for (const Case& c : cases) {
@@ -259,18 +259,19 @@ TEST_F(CommandOrder, aUnitLostDuringAWriteOrThePollBeforeItGetsNoFrameMoreAndThe
     Start("127.0.24." + std::to_string(10 + n++));
     TypeLabel("LOST");
     simulator->Record().Clear();
-    Silence(c.silentAfter);
+    Silence("");
     if (c.duringPoll) {
       ASSERT_TRUE(rig.timers->Fire(timer::kPoll));  // its first reply never comes
       ASSERT_TRUE(WaitForFrame("HTP"));
     }
     Keys(Qt::Key_F6);
-    ASSERT_TRUE(SpinUntil([&] { return !w().IsConnected() && !w().IsCommandRunning(); }));
+    ASSERT_TRUE(SpinUntil([&] { return !w().IsConnected() && !w().IsCommandRunning(); }))
+        << ::testing::PrintToString(Commands(simulator->Record().Entries())) << w().IsBusy();
     ASSERT_TRUE(rig.Settle());
     QTest::qWait(300);
     const std::vector<std::string> sent = Commands(simulator->Record().Entries());
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back(), c.silentAfter) << "frames went to a unit the window had lost";
+    EXPECT_EQ(sent.back(), c.lastFrame) << "frames went to a unit the window had lost";
     if (c.duringPoll) {
       EXPECT_EQ(sent, std::vector<std::string>{"HTP"});
     }
@@ -333,6 +334,8 @@ TEST_F(CommandOrder, aUnitLostBeneathCommunicationSettingsIsLookedForAgainAfterC
     rig.Fire(timer::kPoll);
     lostBeneath = SpinUntil([&] { return !w().IsConnected(); });
     simulator->Faults().Clear();
+    // The attempt due beneath the dialog waits for the dialog's end.
+    rig.timers->Fire(timer::kConnect);
     return std::nullopt;
   };
   Start("127.0.24.22");
