@@ -250,6 +250,8 @@ class CQorvelControllerDlg : public QDialog {
   Task<> SaveRecall(Chain chain);
   // The connection's read, unless the user keeps edits the panel holds; true when it read.
   Task<bool> ReadOnConnection(Chain chain);
+  // The laser button, enabled when the unit has a laser to switch on and no command owns the link.
+  void ShowLaserButton(bool available);
   // Queues the link's Close; the window counts the link closed from here on.
   void CloseLink();
 
@@ -375,6 +377,7 @@ class CQorvelControllerDlg : public QDialog {
   bool m_connecting = false;
   // Connected, and the first poll has brought nothing yet: the live area says "Connecting".
   bool m_awaitingFirstReading = false;
+  bool m_laserAvailable = false;  // what the last poll said of the laser button
   int m_connectTimerId = 0;
   int m_connectDelay = 2000;
   int m_pollTimerId = 0;

@@ -191,6 +191,7 @@ void CQorvelControllerDlg::OnLinkOwnerChanged() {
     if (m_connected) StartPollTimer(m_pollPeriod);
     if (m_leaveAfterCommand) m_relay->PostWork([this] { Leave(); });
   }
+  ShowLaserButton(m_laserAvailable && m_connected);
   ShowStatus();
   UpdateCommandUi();
 }
@@ -216,12 +217,18 @@ void CQorvelControllerDlg::Disconnect() {
   m_pollCycle = 10;
 }
 
+void CQorvelControllerDlg::ShowLaserButton(bool available) {
+  m_laserAvailable = available;
+  // While a command owns the link the laser waits for it, as the other link commands do.
+  if (QWidget* button = Control(ctl::kLaserButton)) button->setEnabled(available && !m_gate.Held());
+}
+
 void CQorvelControllerDlg::OnLaserOn() {
   if (!m_connected || LinkCommandsHeld()) return;
   // The unit's answer to the laser is seen by the next poll, not here.
   m_worker->Queue(nullptr, "laser", 0, [](CQRVSerialPort& link) { Ignore(link.LaserOn()); }, {});
   // The live poll enables the button again once the thermometer reports the laser off.
-  if (QWidget* button = Control(ctl::kLaserButton)) button->setEnabled(false);
+  ShowLaserButton(false);
 }
 
 }  // namespace zemra

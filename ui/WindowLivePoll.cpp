@@ -71,7 +71,7 @@ Task<> CQorvelControllerDlg::PollThermometer(Chain chain) {
   m_awaitingFirstReading = false;
   if (!HandleLinkResult(result.code, result.errors)) co_return;
   if (result.laserRead) {
-    if (QWidget* button = Control(ctl::kLaserButton)) button->setEnabled(!result.laserOn);
+    ShowLaserButton(!result.laserOn);
   }
   UpdateLamps(result.secondInternalRead, result.secondInternal, result.laserRead, result.laserOn);
   FeedMonitoring(result);

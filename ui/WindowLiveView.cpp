@@ -42,7 +42,7 @@ Task<> CQorvelControllerDlg::SetConnectedView(bool connected, Chain chain) {
     ShowLamps();
   }
   EnableConnectedOnlyControls(connected);
-  if (QWidget* laser = Control(ctl::kLaserButton)) {
+  if (Control(ctl::kLaserButton)) {
     bool fitted = false;
     if (connected && m_connected) {
       // Only a unit with a laser has a laser to switch on.
@@ -53,7 +53,7 @@ Task<> CQorvelControllerDlg::SetConnectedView(bool connected, Chain chain) {
       };
       fitted = co_await m_worker->Run(chain, "laser fitted", 0, readFitted);
     }
-    laser->setEnabled(connected && fitted);
+    ShowLaserButton(connected && fitted);
   }
   ShowLiveView();
   update();

@@ -154,6 +154,7 @@ TEST_F(CommandOrder, aReadGivenDuringAPollRunsAfterItAndThePollsResumeAPeriodAft
   for (int command : {cmd::kRead, cmd::kWrite, cmd::kNew, cmd::kOpen, cmd::kSave, cmd::kSaveAs,
                       cmd::kCommunicationSettings})
     EXPECT_FALSE(MenuAction(w(), command)->isEnabled()) << command;
+  EXPECT_FALSE(w().Control(ctl::kLaserButton)->isEnabled());
   w().grab().save(QStringLiteral(ZEMRA_TEST_OUTPUT "/window-read-waits-for-poll.png"));
 
   ASSERT_TRUE(WaitForFrames([](const auto& entries) {
@@ -171,6 +172,7 @@ TEST_F(CommandOrder, aReadGivenDuringAPollRunsAfterItAndThePollsResumeAPeriodAft
   const double gap = entries[nextPoll].seconds - entries[nextPoll - 1].seconds;
   EXPECT_GE(gap, 2.0) << "the first poll after the read came early";
   ExpectWindowGivenBack("after the read");
+  EXPECT_TRUE(w().Control(ctl::kLaserButton)->isEnabled());
 }
 
 TEST_F(CommandOrder, afterAWriteTheNextPollIsAFullPollAPeriodAfterTheStore) {
