@@ -347,6 +347,38 @@ TEST_F(CommandOrder, aUnitLostBeneathCommunicationSettingsIsLookedForAgainAfterC
       << "the lost unit was not looked for again";
 }
 
+// The connection completes beneath Communication Settings, which was opened while its attempt
+// was under way; OK during the connection's read ends that read and gives the window back.
+TEST_F(CommandOrder, communicationSettingsAcceptedDuringTheConnectionsReadGivesTheWindowBack) {
+  const std::string address = "127.0.24.23";
+  bool readBeneath = false;
+  rig.runCommsSettings = [&](QWidget*,
+                             const CommsDialogInput&) -> std::optional<CommsDialogResult> {
+    readBeneath = WaitForFrame("LBL") && w().IsConnected() && w().IsCommandRunning();
+    CommsDialogResult same;
+    same.mode = 1;
+    same.ipAddress = address;
+    return same;
+  };
+  simulator = ThermometerAt(address);
+  WriteSettings(rig, "SerialAddress 0\nUseTcpMode 1\nIpAddress " + address + "\n");
+  rig.Build();
+  w().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+  Hold("LBL", 1000);
+  ASSERT_TRUE(rig.timers->Fire(timer::kConnect));  // the attempt is under way ...
+  Keys(Qt::Key_F7);                                // ... when the dialog opens
+  EXPECT_TRUE(readBeneath) << "the connection's read did not run beneath the dialog";
+  ASSERT_TRUE(rig.Settle());
+  EXPECT_FALSE(w().IsConnected());
+  ExpectWindowGivenBack("after OK");
+  simulator->Faults().Clear();
+  ASSERT_TRUE(rig.Fire(timer::kConnect));
+  ASSERT_TRUE(SpinUntil([&] { return w().IsConnected() && w().IsLinkIdle(); }))
+      << "the window does not connect again";
+  ExpectWindowGivenBack("connected again");
+}
+
 TEST_F(CommandOrder, theStatusLineDropsTheEntryOfTheWorkThatEndedNotTheNewest) {
   rig.Build();
   auto first = std::make_unique<BusyWork>(w(), QStringLiteral("First…"), false);
