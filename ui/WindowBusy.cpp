@@ -118,6 +118,9 @@ void CQorvelControllerDlg::ShowStatus() {
     text = kFinishingBeforeClosing;
   } else if (!m_busy.empty()) {
     text = m_busy.back().what;
+  } else if (m_gate.Held()) {
+    // A command that was given while a poll ran waits for that poll's last exchange.
+    text = QStringLiteral("Waiting for the poll under way to end…");
   } else if (m_connected) {
     text = QStringLiteral("Connected to %1").arg(ConnectionTarget());
   } else if (m_commsSettingsOpen) {

@@ -155,6 +155,7 @@ TEST_F(CommandOrder, aReadGivenDuringAPollRunsAfterItAndThePollsResumeAPeriodAft
                       cmd::kCommunicationSettings})
     EXPECT_FALSE(MenuAction(w(), command)->isEnabled()) << command;
   EXPECT_FALSE(w().Control(ctl::kLaserButton)->isEnabled());
+  EXPECT_EQ(w().StatusText(), QStringLiteral("Waiting for the poll under way to end…"));
   w().grab().save(QStringLiteral(ZEMRA_TEST_OUTPUT "/window-read-waits-for-poll.png"));
 
   ASSERT_TRUE(WaitForFrames([](const auto& entries) {
