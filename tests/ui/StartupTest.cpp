@@ -68,8 +68,7 @@ TEST(Startup, withoutTheModuleOneMessageAndNoWindow) {
   EXPECT_TRUE(QDir(run.data.path()).isEmpty());
 }
 
-TEST(Startup,
-     withTheModuleTheWindowComesUpFromItsFormAndSaysOnlyThatNoDefaultConfigurationIsThere) {
+TEST(Startup, withTheModuleTheWindowComesUpFromItsFormAndSaysOnlyThatNoDefaultConfigurationIsThere) {
   AppRun run;
   EXPECT_FALSE(run.Start({QStringLiteral("/nonexistent-folder"), ModuleDir()}));
   ASSERT_EQ(run.prompts.shown().size(), 1u);
