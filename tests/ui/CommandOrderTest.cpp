@@ -144,7 +144,7 @@ class CommandOrder : public ::testing::Test {
 };
 
 TEST_F(CommandOrder, aReadGivenDuringAPollRunsAfterItAndThePollsResumeAPeriodAfterTheRead) {
-  Start("127.0.24.1", /*realTimers=*/true);
+  Start("127.0.48.1", /*realTimers=*/true);
   Hold("HTP", 500);
   simulator->Record().Clear();
   ASSERT_TRUE(WaitForFrame("HTP"));
@@ -177,7 +177,7 @@ TEST_F(CommandOrder, aReadGivenDuringAPollRunsAfterItAndThePollsResumeAPeriodAft
 }
 
 TEST_F(CommandOrder, afterAWriteTheNextPollIsAFullPollAPeriodAfterTheStore) {
-  Start("127.0.24.2", /*realTimers=*/true);
+  Start("127.0.48.2", /*realTimers=*/true);
   TypeLabel("OVEN 7");
   simulator->Record().Clear();
   Keys(Qt::Key_F6);
@@ -194,17 +194,17 @@ TEST_F(CommandOrder, afterAWriteTheNextPollIsAFullPollAPeriodAfterTheStore) {
 }
 
 TEST_F(CommandOrder, ctrlQDuringAWriteFinishesTheWriteAndItsStoreThenCloses) {
-  Start("127.0.24.3");
+  Start("127.0.48.3");
   CloseDuringWrite([&] { QTest::keySequence(&w(), QKeySequence("Ctrl+Q")); });
 }
 
 TEST_F(CommandOrder, theCloseBoxDuringAWriteFinishesTheWriteAndItsStoreThenCloses) {
-  Start("127.0.24.4");
+  Start("127.0.48.4");
   CloseDuringWrite([&] { w().close(); });
 }
 
 TEST_F(CommandOrder, aSaveGivenDuringAWriteWritesTheValuesShownWhenTheFileWasSaved) {
-  Start("127.0.24.5");
+  Start("127.0.48.5");
   const QString a = rig.DataPath("a.zcf"), b = rig.DataPath("b.zcf");
   TypeLabel("LINE A");
   rig.prompts.AnswerPath(a);
@@ -229,7 +229,7 @@ TEST_F(CommandOrder, aSaveGivenDuringAWriteWritesTheValuesShownWhenTheFileWasSav
 }
 
 TEST_F(CommandOrder, aSaveWritesThePanelAsItWasWhenGivenWhateverIsTypedMeanwhile) {
-  Start("127.0.24.6");
+  Start("127.0.48.6");
   const QString a = rig.DataPath("a.zcf");
   TypeLabel("FIRST");
   rig.prompts.AnswerPath(a);
@@ -259,7 +259,7 @@ TEST_F(CommandOrder, aUnitLostDuringAWriteOrThePollBeforeItGetsNoFrameMoreAndThe
     SCOPED_TRACE(c.name);
     rig.window.reset();
     simulator.reset();
-    Start("127.0.24." + std::to_string(10 + n++));
+    Start("127.0.48." + std::to_string(10 + n++));
     TypeLabel("LOST");
     simulator->Record().Clear();
     Silence("");
@@ -285,7 +285,7 @@ TEST_F(CommandOrder, aUnitLostDuringAWriteOrThePollBeforeItGetsNoFrameMoreAndThe
 }
 
 TEST_F(CommandOrder, theConnectionsReadAsksAboutEditsOnlyWhenTheUserMadeSome) {
-  Start("127.0.24.20");
+  Start("127.0.48.20");
   const QString question = w().ModuleString(52);
   const auto asked = [&] {
     return std::count_if(rig.prompts.shown().begin(), rig.prompts.shown().end(),
@@ -313,8 +313,8 @@ TEST_F(CommandOrder, theConnectionsReadAsksAboutEditsOnlyWhenTheUserMadeSome) {
 }
 
 TEST_F(CommandOrder, theLiveAreaSaysConnectingUntilTheFirstPollHasARead) {
-  simulator = ThermometerAt("127.0.24.21");
-  WriteSettings(rig, "SerialAddress 0\nUseTcpMode 1\nIpAddress 127.0.24.21\n");
+  simulator = ThermometerAt("127.0.48.21");
+  WriteSettings(rig, "SerialAddress 0\nUseTcpMode 1\nIpAddress 127.0.48.21\n");
   rig.Build();
   Hold("LBL", 800);
   ASSERT_TRUE(rig.timers->Fire(timer::kConnect));
@@ -341,7 +341,7 @@ TEST_F(CommandOrder, aUnitLostBeneathCommunicationSettingsIsLookedForAgainAfterC
     rig.timers->Fire(timer::kConnect);
     return std::nullopt;
   };
-  Start("127.0.24.22");
+  Start("127.0.48.22");
   Keys(Qt::Key_F7);
   EXPECT_TRUE(lostBeneath);
   ASSERT_TRUE(SpinUntil([&] { return w().IsConnected() && w().IsLinkIdle(); }))
@@ -351,7 +351,7 @@ TEST_F(CommandOrder, aUnitLostBeneathCommunicationSettingsIsLookedForAgainAfterC
 // The connection completes beneath Communication Settings, which was opened while its attempt
 // was under way; OK during the connection's read ends that read and gives the window back.
 TEST_F(CommandOrder, communicationSettingsAcceptedDuringTheConnectionsReadGivesTheWindowBack) {
-  const std::string address = "127.0.24.23";
+  const std::string address = "127.0.48.23";
   bool readBeneath = false;
   rig.runCommsSettings = [&](QWidget*,
                              const CommsDialogInput&) -> std::optional<CommsDialogResult> {
