@@ -20,7 +20,10 @@ CQorvelControllerDlg::CQorvelControllerDlg(WindowSetup setup)
     : QDialog(nullptr),
       m_prompts(*setup.prompts),
       m_relay(std::make_shared<CommandRelay>(this, [this](int id) { OnCommand(id); })),
-      m_timers(setup.timers ? std::move(setup.timers) : MakeQtWindowTimers(this)) {
+      m_timers(setup.timers ? std::move(setup.timers) : MakeQtWindowTimers(this)),
+      m_gate(CommandGate::Hooks{
+          [this] { OnLinkOwnerChanged(); },
+          [this](std::function<void()> work) { m_relay->PostWork(std::move(work)); }}) {
   m_relay->SetAfterEach([this] { AfterEvent(); });
   std::unique_ptr<CQRVSerialPort> link =
       setup.makeLink ? setup.makeLink(m_relay->MakePoster())
@@ -47,15 +50,17 @@ CQorvelControllerDlg::CQorvelControllerDlg(WindowSetup setup)
   }
   SetUpCommsSettings(setup);
   m_timers->SetExpiry([this](int id) { OnTimer(id); });
+  // While a user command owns the link (a connection's completion, a read, a write, a file
+  // command that needs the link), every command that would conflict with it waits; Exit and the
+  // views stay at hand.
+  const auto free = [this] { return !m_gate.Held() && !m_leaveAfterCommand; };
   m_updateHandlers = {
-      {cmd::kCommunicationSettings, [] { return true; }},
+      {cmd::kCommunicationSettings, free},
       {cmd::kExit, [] { return true; }},
-      {cmd::kNew, [] { return true; }},
-      {cmd::kOpen, [] { return true; }},
-      {cmd::kSave, [] { return true; }},
-      {cmd::kSaveAs, [] { return true; }},
-      // While a connection, a whole read or a whole write holds the link, what needs the link
-      // waits; the rest stays at hand.
+      {cmd::kNew, free},
+      {cmd::kOpen, free},
+      {cmd::kSave, free},
+      {cmd::kSaveAs, free},
       {cmd::kWrite, [this] { return m_connected && !m_panelInSync && !LinkCommandsHeld(); }},
       {cmd::kRead, [this] { return m_connected && !LinkCommandsHeld(); }},
   };
@@ -153,13 +158,25 @@ bool CQorvelControllerDlg::OnInitDialog() {
 }
 
 void CQorvelControllerDlg::OnExit() {
+  if (m_leaveAfterCommand || m_going) return;
+  // The settings are kept however the window is left, also when it then stays open.
+  SaveCommsSettings();
   if (!m_configSaved && !m_prompts.AskYesNo(this, ModuleString(51), ModuleString(1))) return;
   Leave();
 }
 
 void CQorvelControllerDlg::Leave() {
-  // Once the window is going it goes at once: hidden now, the link work asked to end after its
-  // current exchange, and the run ended. Nothing of the window is touched after it is gone.
+  // A write is never cut before its store: the window goes once the write has ended, or the
+  // unit has been lost.
+  if (m_gate.Owner() == LinkCommand::kWrite) {
+    m_leaveAfterCommand = true;
+    ShowStatus();
+    UpdateCommandUi();
+    return;
+  }
+  // Otherwise the window goes at once: hidden now, the link work asked to end after its current
+  // exchange, and the run ended. Nothing of the window is touched after it is gone.
+  m_leaveAfterCommand = false;
   m_timers->Kill(timer::kPoll);
   m_timers->Kill(timer::kConnect);
   m_pollTimerId = m_connectTimerId = 0;
@@ -172,7 +189,6 @@ void CQorvelControllerDlg::Leave() {
 void CQorvelControllerDlg::closeEvent(QCloseEvent* event) {
   // The window only goes through OnExit, which may keep it open.
   event->ignore();
-  SaveCommsSettings();
   OnExit();
 }
 
@@ -191,6 +207,11 @@ void CQorvelControllerDlg::keyPressEvent(QKeyEvent* event) {
 void CQorvelControllerDlg::OnCommand(int id) {
   // The trend, recording and traffic commands.
   if (OnMonitoringCommand(id)) {
+    AfterEvent();
+    return;
+  }
+  // A command that is off is refused however it arrives (a key, a click, a posted command).
+  if (id != cmd::kExit && m_updateHandlers.count(id) > 0 && !IsCommandEnabled(id)) {
     AfterEvent();
     return;
   }

@@ -18,6 +18,7 @@
 #include "files/FileError.h"
 #include "files/ReadingRecorder.h"
 #include "link/CQRVSerialPort.h"
+#include "ui/CommandGate.h"
 #include "ui/LanguageModule.h"
 #include "ui/LinkWorker.h"
 #include "ui/MenuResource.h"
@@ -183,6 +184,10 @@ class CQorvelControllerDlg : public QDialog {
   bool IsConnected() const { return m_connected; }
   bool IsConnecting() const { return m_connecting; }
   bool IsPanelInSync() const { return m_panelInSync; }
+  // A user command owns the link (or waits for it): the commands that would conflict are off.
+  bool IsCommandRunning() const { return m_gate.Held(); }
+  // The window waits for its write to end before it goes.
+  bool IsLeavingAfterCommand() const { return m_leaveAfterCommand; }
   bool IsConfigSaved() const { return m_configSaved; }
   const Configuration& Members() const { return m_members; }
   std::int32_t LimitLow() const { return m_limitLow; }
@@ -222,14 +227,17 @@ class CQorvelControllerDlg : public QDialog {
   // commands, those are disabled.
   friend class BusyWork;
   struct Busy {
+    std::uint64_t id;
     QString what;
     bool holdsLinkCommands;
     QString afterProgress;  // shown once the counted exchanges are done (the memory store)
   };
-  void BeginBusy(const QString& what, bool holdsLinkCommands);
-  void EndBusy();
+  std::uint64_t BeginBusy(const QString& what, bool holdsLinkCommands);
+  void EndBusy(std::uint64_t id);
   bool LinkCommandsHeld() const;
   void ShowProgress(const JobProgress& progress);
+  // The link's owner changed: commands, the poll timer and the panel follow (WindowConnection).
+  void OnLinkOwnerChanged();
   void ShowStatus();
   void BuildStatusLine();
 
@@ -245,6 +253,10 @@ class CQorvelControllerDlg : public QDialog {
   // After a connection's read: "Recall.zcf", the configuration found in the unit, and
   // "Config.zcf" made the current file.
   Task<> SaveRecall(Chain chain);
+  // The connection's read, unless the user keeps edits the panel holds; true when it read.
+  Task<bool> ReadOnConnection(Chain chain);
+  // The laser button, enabled when the unit has a laser to switch on and no command owns the link.
+  void ShowLaserButton(bool available);
   // Queues the link's Close; the window counts the link closed from here on.
   void CloseLink();
 
@@ -271,6 +283,12 @@ class CQorvelControllerDlg : public QDialog {
   Task<> OnFileOpen();
   Task<> OnFileSave();
   Task<> OnFileSaveAs();
+  // The panel's values, as taken when a save was given, to the file at `path`.
+  Task<bool> WriteConfigFile(std::string path, ConfigValues values, Chain chain);
+  // A file command: a load, or a save of the panel as it is now, owning the link while a unit
+  // is connected.
+  Task<bool> LoadAsCommand(std::string path);
+  Task<> SaveAsCommand(std::string path);
   // A command's menu text without its mnemonic and ellipsis, for a dialog's caption.
   QString PlainCommandText(int id) const;
 
@@ -348,10 +366,12 @@ class CQorvelControllerDlg : public QDialog {
   std::unique_ptr<LinkWorker> m_worker;
   TaskScope m_tasks;
   bool m_linkOpen = false;  // the window's own copy of whether the link is open
-  // Every close of the link starts a new generation: a result of an older one (a connection
-  // attempt or a poll still under way when the link was dropped) is not applied.
-  std::uint64_t m_linkGeneration = 0;
+  // Which user command owns the link; polls wait for none and run between commands.
+  CommandGate m_gate;
   std::vector<Busy> m_busy;
+  std::uint64_t m_nextBusyId = 1;
+  // Asked to close while a write ran: the window goes when the write and its store are done.
+  bool m_leaveAfterCommand = false;
   bool m_going = false;  // the window is going: nothing is shown any more
   QStatusBar* m_statusBar = nullptr;
   QLabel* m_statusText = nullptr;
@@ -360,6 +380,9 @@ class CQorvelControllerDlg : public QDialog {
   // Connection state
   bool m_connected = false;
   bool m_connecting = false;
+  // Connected, and the first poll has brought nothing yet: the live area says "Connecting".
+  bool m_awaitingFirstReading = false;
+  bool m_laserAvailable = false;  // what the last poll said of the laser button
   int m_connectTimerId = 0;
   int m_connectDelay = 2000;
   int m_pollTimerId = 0;
@@ -370,6 +393,10 @@ class CQorvelControllerDlg : public QDialog {
   std::string m_configFilePath;
   bool m_configSaved = false;
   bool m_panelInSync = true;
+  // The panel holds edits made since it last matched a unit (read or written) or a file
+  // (loaded or saved): only then does a connection ask before it reads over the panel.
+  bool m_unmatchedEdits = false;
+  std::uint64_t m_panelEdits = 0;  // edits so far: a save knows whether the panel moved on
   // The thermometer the current file was last loaded or saved with (its type number and
   // emissivity key), written back by a save while no unit is connected; none for a file that
   // never had one.
@@ -415,7 +442,7 @@ class CQorvelControllerDlg : public QDialog {
   void SetUpCommsSettings(WindowSetup& setup);
   CommsDialogInput CommsDialogValues();
   void AcceptCommsSettings(const CommsDialogResult& result);
-  void CancelCommsSettings();
+  void CancelCommsSettings(bool connectedWhenOpened);
   std::function<std::optional<CommsDialogResult>(QWidget*, const CommsDialogInput&)>
       m_runCommsSettings;
   bool m_commsSettingsOpen = false;

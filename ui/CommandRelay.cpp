@@ -2,8 +2,24 @@
 
 namespace zemra {
 
+void RelayWaker::RunOne() {
+  if (m_relay) m_relay->RunOne();
+}
+
 CommandRelay::CommandRelay(QObject* context, Handler handler)
-    : m_context(context), m_handler(std::move(handler)) {}
+    : m_context(context),
+      m_handler(std::move(handler)),
+      m_waker(new RelayWaker(context, this)),
+      m_wakeTarget(m_waker.data()) {}
+
+CommandRelay::~CommandRelay() {
+  // The relay goes on the window's thread (its last owners are the window and what the window
+  // owns); a waker still there must not reach it.
+  if (m_waker) {
+    m_waker->Forget();
+    delete m_waker.data();
+  }
+}
 
 EventPoster CommandRelay::MakePoster() {
   std::weak_ptr<CommandRelay> weak = weak_from_this();
@@ -30,15 +46,9 @@ void CommandRelay::PostWork(std::function<void()> work) {
 // beneath it, as window messages are dispatched beneath a modal box.
 void CommandRelay::WakeUp() {
   m_wakeUpPending = true;
-  // The relay outlives the wake-up: the window detaches it before going, and Qt drops the call
-  // together with its context.
-  std::weak_ptr<CommandRelay> weak = weak_from_this();
-  QMetaObject::invokeMethod(
-      m_context,
-      [weak] {
-        if (auto relay = weak.lock()) relay->RunOne();
-      },
-      Qt::QueuedConnection);
+  // The window detaches the relay before its waker goes, and Qt drops a call still queued for a
+  // waker that has gone.
+  QMetaObject::invokeMethod(m_wakeTarget, "RunOne", Qt::QueuedConnection);
 }
 
 void CommandRelay::RunOne() {
@@ -61,6 +71,7 @@ void CommandRelay::Detach() {
   {
     std::lock_guard lock(m_mutex);
     m_context = nullptr;
+    m_wakeTarget = nullptr;
     dropped.swap(m_queue);
   }
 }

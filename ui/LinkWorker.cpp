@@ -63,15 +63,35 @@ void LinkWorker::EndChain(std::uint64_t id) {
 }
 
 void LinkWorker::Queue(const Chain& chain, std::string what, int expected, Work work, Done done) {
+  QueueJob(chain, std::move(what), expected, std::move(work), [done = std::move(done)](bool) {
+    if (done) done();
+  });
+}
+
+void LinkWorker::QueueJob(const Chain& chain, std::string what, int expected, Work work,
+                          Finish finish) {
+  const std::uint64_t connection = m_connection;
   std::lock_guard lock(m_mutex);
   if (m_stop) return;
   // The chain lives until its job's result has been handled on the window's thread: a chain
   // whose last job is done ends only after the window has taken that job's result.
   m_queue.push_back(Job{chain ? chain->m_id : 0, std::move(what), expected, std::move(work),
-                        [chain, done = std::move(done)] {
-                          if (done) done();
+                        [this, connection, chain, finish = std::move(finish)] {
+                          if (finish) finish(connection == m_connection);
                         }});
   m_wake.notify_all();
+}
+
+void LinkWorker::EndConnection() {
+  ++m_connection;
+  std::deque<Job> dropped;
+  {
+    std::lock_guard lock(m_mutex);
+    dropped.swap(m_queue);
+  }
+  // Their ends go the way results go, behind the result of the job that may still run, and
+  // tell their tasks that the connection is gone.
+  for (Job& job : dropped) m_relay->PostWork(std::move(job.done));
 }
 
 void LinkWorker::RequestStop() {

@@ -13,6 +13,7 @@
 
 #include "link/CQRVSerialPort.h"
 #include "link/LinkObserver.h"
+#include "ui/WindowTask.h"
 
 namespace zemra {
 
@@ -81,17 +82,22 @@ class LinkWorker {
   void Queue(const Chain& chain, std::string what, int expected, Work work, Done done);
 
   // Awaitable form for window tasks: `co_await worker.Run(chain, what, expected, job)` runs
-  // job(link) on the worker and resumes the task with its result on the window's thread. The job
-  // is taken as a named object (a local lambda, a function): GCC 12 destroys a lambda made inside
-  // a co_await expression twice, so the signature refuses one.
+  // job(link) on the worker and resumes the task with its result on the window's thread; when
+  // the connection ends first, the await throws ConnectionClosed instead. The chain and the job
+  // are taken by reference to named objects (a local lambda, a function): GCC 12 destroys
+  // temporaries made inside a co_await expression twice, so the signature refuses them.
   template <class R>
   struct Awaiter;
   template <class F>
-  auto Run(Chain chain, const char* what, int expected, F& job) {
+  auto Run(const Chain& chain, const char* what, int expected, F& job) {
     using R = decltype(job(std::declval<CQRVSerialPort&>()));
-    return Awaiter<R>{*this, std::move(chain), what, expected,
-                      std::function<R(CQRVSerialPort&)>(job)};
+    return Awaiter<R>{*this, chain, what, expected, std::function<R(CQRVSerialPort&)>(job)};
   }
+
+  // On the window's thread, when the window drops its connection (a loss, new settings): no job
+  // queued until now reaches the link, and the results of those queued or running come back as
+  // ConnectionClosed. Jobs queued from here on belong to the next connection.
+  void EndConnection();
 
   // Lets the running job end after its current exchange and refuses every later exchange; the
   // worker then closes the link and ends. Jobs not started never run.
@@ -102,15 +108,19 @@ class LinkWorker {
 
  private:
   friend class LinkChain;
+  // Runs on the window's thread with the job's result: `current` is false when the connection
+  // the job was queued for has ended since.
+  using Finish = std::function<void(bool current)>;
   struct Job {
     std::uint64_t chain = 0;
     std::string what;
     int expected = 0;
     Work work;
-    Done done;
+    std::function<void()> done;
   };
   class Observer;
 
+  void QueueJob(const Chain& chain, std::string what, int expected, Work work, Finish finish);
   void EndChain(std::uint64_t id);
   void Run();
   std::optional<Job> NextJob(std::unique_lock<std::mutex>& lock);
@@ -120,6 +130,7 @@ class LinkWorker {
   std::shared_ptr<CommandRelay> m_relay;
   std::unique_ptr<Observer> m_observer;
   ProgressSink m_progressSink;
+  std::uint64_t m_connection = 0;  // the window's thread only
 
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;
@@ -141,17 +152,24 @@ struct LinkWorker::Awaiter {
   int expected;
   std::function<R(CQRVSerialPort&)> work;
   std::shared_ptr<std::optional<R>> result = std::make_shared<std::optional<R>>();
+  bool closed = false;
 
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<> waiting) {
-    worker.Queue(
+    worker.QueueJob(
         chain, what, expected,
         [work = std::move(work), slot = result](CQRVSerialPort& link) { *slot = work(link); },
         // The relay runs this only while the window lives; the task is destroyed with the
         // window otherwise, and never resumed.
-        [waiting] { waiting.resume(); });
+        [this, waiting](bool current) {
+          closed = !current;
+          waiting.resume();
+        });
   }
-  R await_resume() { return std::move(**result); }
+  R await_resume() {
+    if (closed || !*result) throw ConnectionClosed();
+    return std::move(**result);
+  }
 };
 
 }  // namespace zemra

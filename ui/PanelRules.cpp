@@ -85,7 +85,8 @@ void CQorvelControllerDlg::ApplyThermometerKind(int kind) {
   const bool ratio = kind == kTypeRatio;
   SetText(ctl::kEmissivityCaption, ModuleString(ratio ? kStringNonGreyRatio : kStringEmissivity));
   // A kind without an emissivity shows no caption for the field it does not have.
-  if (QWidget* caption = Control(ctl::kEmissivityCaption)) caption->setVisible(kind != kTypeNeither);
+  if (QWidget* caption = Control(ctl::kEmissivityCaption))
+    caption->setVisible(kind != kTypeNeither);
   for (int id : kEmissivityOnlyControls)
     if (QWidget* control = Control(id)) control->setVisible(kind != kTypeNeither);
   if (kind == kTypeSingleWavelength) SetSpinRange(ctl::kEmissivitySpin, 0.1, 1.0, 0.001);
@@ -113,10 +114,8 @@ void CQorvelControllerDlg::SetRangeLimits() {
 }
 
 Task<> CQorvelControllerDlg::ApplyThermometerRanges(Chain chain) {
-  const std::uint64_t generation = m_linkGeneration;
   auto job = ReadInformation;
   const InformationRead read = co_await m_worker->Run(chain, "information", 0, job);
-  if (generation != m_linkGeneration) co_return;
   if (read.result != LinkResult::kOk) co_return;  // not reported; nothing changes
   m_thermometerNumber = read.record.typeNumber;
   m_limitLow = read.record.rangeLow;
@@ -127,7 +126,8 @@ Task<> CQorvelControllerDlg::ApplyThermometerRanges(Chain chain) {
   for (int id : {ctl::kDelayOffSpin, ctl::kDelayOnSpin})
     if (auto* spin = Control<CDecimalSpinCtrl>(id)) spin->SetDecimals(1);
   if (auto* spin = Control<CDecimalSpinCtrl>(ctl::kEmissivitySpin)) spin->SetDecimals(3);
-  co_await ResetPanelDefaults(chain);
+  Task<> reset = ResetPanelDefaults(chain);
+  co_await reset;
   ApplyThermometerKind(read.record.typeClass);
 }
 
@@ -153,7 +153,8 @@ Task<> CQorvelControllerDlg::ResetPanelDefaults(Chain chain) {
   // type are shown although the panel may hold edits: a reset that kept them would be none.
   ShowAllMembers();
   OnSignalProcessing(ctl::kProcessingNoneButton);
-  co_await ApplyEmissivityControl(chain);
+  Task<> emissivity = ApplyEmissivityControl(chain);
+  co_await emissivity;
   ApplyAlarmModeRule();
   ShowAllMembers();
 }
@@ -170,10 +171,8 @@ void CQorvelControllerDlg::ShowAllMembers() {
 Task<> CQorvelControllerDlg::ApplyEmissivityControl(Chain chain) {
   if (!m_connected) co_return;
   if (!SavePanelKeepingDriveMode()) co_return;
-  const std::uint64_t generation = m_linkGeneration;
   auto job = ReadInformation;
   const InformationRead read = co_await m_worker->Run(chain, "information", 0, job);
-  if (generation != m_linkGeneration) co_return;
   auto* edit = Control<QLineEdit>(ctl::kEmissivityEdit);
   auto* spin = Control<CDecimalSpinCtrl>(ctl::kEmissivitySpin);
   const bool fixed = m_members.emissivityControl == 0;
@@ -184,10 +183,12 @@ Task<> CQorvelControllerDlg::ApplyEmissivityControl(Chain chain) {
     const double value = spin->GetValue();
     if (read.record.typeClass == kTypeSingleWavelength && (value < 0.1 || value > 1.0)) {
       spin->SetValue(0.1);
-      co_await SendSetting(chain, PanelSetting::kEmissivity, 0.1);
+      Task<> send = SendSetting(chain, PanelSetting::kEmissivity, 0.1);
+      co_await send;
     } else if (read.record.typeClass == kTypeRatio && (value < 0.8 || value > 1.25)) {
       spin->SetValue(0.8);
-      co_await SendSetting(chain, PanelSetting::kNonGreyRatio, 0.8);
+      Task<> send = SendSetting(chain, PanelSetting::kNonGreyRatio, 0.8);
+      co_await send;
     }
   }
   MarkPanelEdited();
@@ -209,7 +210,7 @@ Task<> CQorvelControllerDlg::SendSetting(Chain chain, PanelSetting setting, doub
     }
     return LinkResult::kOk;
   };
-  static_cast<void>(co_await m_worker->Run(std::move(chain), "set", 0, job));
+  static_cast<void>(co_await m_worker->Run(chain, "set", 0, job));
 }
 
 void CQorvelControllerDlg::OnEmissivityControlClicked(int index) {
@@ -222,19 +223,23 @@ void CQorvelControllerDlg::OnEmissivityControlClicked(int index) {
 }
 
 Task<> CQorvelControllerDlg::OnEmissivityFixed(Chain chain) {
-  const std::uint64_t generation = m_linkGeneration;
-  co_await SendSetting(chain, PanelSetting::kEmissivityControl, 0);
+  Task<> control = SendSetting(chain, PanelSetting::kEmissivityControl, 0);
+  co_await control;
   auto job = ReadInformation;
   const InformationRead read = co_await m_worker->Run(chain, "information", 0, job);
-  if (generation != m_linkGeneration) co_return;
   const int kind = read.result == LinkResult::kOk ? read.record.typeClass : kTypeUnknown;
   // The value kept from the last read with a fixed emissivity; with none kept yet, the value
   // shown stays and is what the unit gets, rather than a 0 it never had.
   const double value = m_storedEmissivity.value_or(SpinValue(ctl::kEmissivitySpin));
   SetSpinValue(ctl::kEmissivitySpin, value);
-  if (kind == kTypeSingleWavelength) co_await SendSetting(chain, PanelSetting::kEmissivity, value);
-  if (kind == kTypeRatio) co_await SendSetting(chain, PanelSetting::kNonGreyRatio, value);
-  co_await ApplyEmissivityControl(chain);
+  if (kind == kTypeSingleWavelength || kind == kTypeRatio) {
+    const PanelSetting setting =
+        kind == kTypeRatio ? PanelSetting::kNonGreyRatio : PanelSetting::kEmissivity;
+    Task<> send = SendSetting(chain, setting, value);
+    co_await send;
+  }
+  Task<> emissivity = ApplyEmissivityControl(chain);
+  co_await emissivity;
 }
 
 // --- Temperature units ---
@@ -245,7 +250,8 @@ Task<> CQorvelControllerDlg::OnTemperatureUnits() {
   const bool fahrenheit = m_members.units == 1;
   Chain chain = m_worker->BeginChain();
   if (m_connected) {
-    co_await SendSetting(chain, PanelSetting::kUnits, fahrenheit ? 1 : 0);
+    Task<> send = SendSetting(chain, PanelSetting::kUnits, fahrenheit ? 1 : 0);
+    co_await send;
     m_unitText = fahrenheit ? "\xB0"
                               "F"
                             : "\xB0"
@@ -266,7 +272,8 @@ Task<> CQorvelControllerDlg::OnTemperatureUnits() {
   m_panelInSync = true;
   if (m_connected) {
     RedrawLiveViews();
-    co_await PollThermometer(chain);
+    Task<> poll = PollThermometer(chain);
+    co_await poll;
     RedrawLiveViews();
   }
   SetSpinRange(ctl::kAlarm1LevelSpin, m_limitLow, m_limitHigh, 1);

@@ -5,19 +5,28 @@
 #include <QLayout>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <algorithm>
 
 #include "ui/CQorvelControllerDlg.h"
 #include "ui/WindowBusy.h"
 
 namespace zemra {
+namespace {
+
+const QString kFinishingBeforeClosing = QStringLiteral("Finishing the write before closing…");
+
+}  // namespace
 
 BusyWork::BusyWork(CQorvelControllerDlg& window, const QString& what, bool holdsLinkCommands)
-    : m_window(&window) {
-  window.BeginBusy(what, holdsLinkCommands);
-}
+    : m_window(&window), m_id(window.BeginBusy(what, holdsLinkCommands)) {}
 
 BusyWork::~BusyWork() {
-  if (m_window) m_window->EndBusy();
+  m_window->EndBusy(m_id);
+}
+
+void BusyWork::SetAfterProgress(const QString& text) {
+  for (auto& busy : m_window->m_busy)
+    if (busy.id == m_id) busy.afterProgress = text;
 }
 
 void CQorvelControllerDlg::BuildStatusLine() {
@@ -37,20 +46,24 @@ void CQorvelControllerDlg::BuildStatusLine() {
   ShowStatus();
 }
 
-void CQorvelControllerDlg::BeginBusy(const QString& what, bool holdsLinkCommands) {
-  m_busy.push_back({what, holdsLinkCommands, {}});
-  if (m_going) return;
+std::uint64_t CQorvelControllerDlg::BeginBusy(const QString& what, bool holdsLinkCommands) {
+  const std::uint64_t id = m_nextBusyId++;
+  m_busy.push_back({id, what, holdsLinkCommands, {}});
+  if (m_going) return id;
   if (m_busy.size() == 1) {
     if (QWidget* bar = Control(ctl::kTemperatureBar); bar && bar->parentWidget())
       bar->parentWidget()->setCursor(Qt::BusyCursor);
   }
   ShowStatus();
   UpdateCommandUi();
+  return id;
 }
 
-void CQorvelControllerDlg::EndBusy() {
-  if (m_busy.empty()) return;
-  m_busy.pop_back();
+void CQorvelControllerDlg::EndBusy(std::uint64_t id) {
+  const auto ended =
+      std::find_if(m_busy.begin(), m_busy.end(), [id](const Busy& busy) { return busy.id == id; });
+  if (ended == m_busy.end()) return;
+  m_busy.erase(ended);
   if (m_going) return;
   if (m_busy.empty()) {
     if (QWidget* bar = Control(ctl::kTemperatureBar); bar && bar->parentWidget())
@@ -62,6 +75,7 @@ void CQorvelControllerDlg::EndBusy() {
 }
 
 bool CQorvelControllerDlg::LinkCommandsHeld() const {
+  if (m_gate.Held()) return true;
   for (const Busy& busy : m_busy)
     if (busy.holdsLinkCommands) return true;
   return false;
@@ -79,6 +93,10 @@ void CQorvelControllerDlg::ShowProgress(const JobProgress& progress) {
   m_progressBar->setValue(std::min(progress.done, progress.expected));
   m_progressBar->show();
   if (!m_statusText) return;
+  if (m_leaveAfterCommand) {
+    m_statusText->setText(kFinishingBeforeClosing);
+    return;
+  }
   const Busy& busy = m_busy.back();
   if (progress.done >= progress.expected && !busy.afterProgress.isEmpty()) {
     m_statusText->setText(busy.afterProgress);
@@ -96,8 +114,13 @@ QString CQorvelControllerDlg::StatusText() const {
 void CQorvelControllerDlg::ShowStatus() {
   if (!m_statusText) return;
   QString text;
-  if (!m_busy.empty()) {
+  if (m_leaveAfterCommand) {
+    text = kFinishingBeforeClosing;
+  } else if (!m_busy.empty()) {
     text = m_busy.back().what;
+  } else if (m_gate.Held()) {
+    // A command that was given while a poll ran waits for that poll's last exchange.
+    text = QStringLiteral("Waiting for the poll under way to end…");
   } else if (m_connected) {
     text = QStringLiteral("Connected to %1").arg(ConnectionTarget());
   } else if (m_commsSettingsOpen) {

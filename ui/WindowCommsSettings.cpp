@@ -40,6 +40,7 @@ void CQorvelControllerDlg::SetUpCommsSettings(WindowSetup& setup) {
 void CQorvelControllerDlg::OnCommunicationSettings() {
   if (m_commsSettingsOpen || m_going) return;
   const CommsDialogInput input = CommsDialogValues();
+  const bool connectedWhenOpened = m_connected;
   StopConnectTimer();
   m_commsSettingsOpen = true;
   ShowStatus();
@@ -49,7 +50,7 @@ void CQorvelControllerDlg::OnCommunicationSettings() {
   if (result) {
     AcceptCommsSettings(*result);
   } else {
-    CancelCommsSettings();
+    CancelCommsSettings(connectedWhenOpened);
   }
   ShowStatus();
 }
@@ -97,9 +98,18 @@ void CQorvelControllerDlg::AcceptCommsSettings(const CommsDialogResult& result) 
   StartConnecting();
 }
 
-void CQorvelControllerDlg::CancelCommsSettings() {
+void CQorvelControllerDlg::CancelCommsSettings(bool connectedWhenOpened) {
   // A connected unit stays, polled as before.
   if (m_connected) return;
+  if (connectedWhenOpened) {
+    // The unit was lost beneath the dialog, whose attempts waited for it to end: they start
+    // now, with the settings the unit was found with.
+    if (!m_timers->IsRunning(timer::kConnect)) {
+      m_connecting = true;
+      OnConnectTimer();
+    }
+    return;
+  }
   // Without a unit the attempts stop until the settings are accepted, and the window says so
   // instead of claiming to connect. An attempt still under way goes with the link.
   CloseLink();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ui/CQorvelControllerDlg.h"
+#include "ui/CommandRelay.h"
 #include "ui/WindowBusy.h"
 #include "widgets/Latin1.h"
 #include "widgets/Prompts.h"
@@ -45,6 +46,8 @@ void CQorvelControllerDlg::StopConnectTimer() {
 }
 
 void CQorvelControllerDlg::StartPollTimer(int periodMs) {
+  // Polls run between user commands only: the end of a command starts the next one.
+  if (m_gate.Held()) return;
   m_timers->Start(timer::kPoll, periodMs);
   m_pollTimerId = timer::kPoll;
 }
@@ -68,7 +71,6 @@ void CQorvelControllerDlg::OnConnectTimer() {
 }
 
 Task<> CQorvelControllerDlg::ConnectAttempt() {
-  const std::uint64_t generation = m_linkGeneration;
   const CommsSettings comms = m_comms;
   // A serial open probes the unit and can take seconds: the link commands wait for it. Over
   // Ethernet the open only starts the connect; its outcome comes as a socket event.
@@ -83,10 +85,12 @@ Task<> CQorvelControllerDlg::ConnectAttempt() {
     return link.Open(static_cast<std::uint16_t>(portNumber), comms.SerialAddress,
                      comms.SerialBaudRate, comms.UseTcpMode, comms.IpAddress);
   };
+  // A link closed meanwhile (new settings) ends the attempt here, with its outcome.
   const LinkResult result = co_await m_worker->Run(chain, "open", 0, open);
-  if (generation != m_linkGeneration) co_return;
   m_linkOpen = comms.UseTcpMode || result == LinkResult::kOk;
-  if (!comms.UseTcpMode) co_await CompleteConnection(result, chain);
+  if (comms.UseTcpMode) co_return;
+  Task<> completion = CompleteConnection(result, chain);
+  co_await completion;
 }
 
 void CQorvelControllerDlg::OnSocketEvent() {
@@ -95,7 +99,6 @@ void CQorvelControllerDlg::OnSocketEvent() {
 }
 
 Task<> CQorvelControllerDlg::TakeSocketEvent() {
-  const std::uint64_t generation = m_linkGeneration;
   Chain chain = m_worker->BeginChain();
   auto takeEvent = [](CQRVSerialPort& link) {
     CLWSocket* client = link.EthernetClient();
@@ -103,10 +106,11 @@ Task<> CQorvelControllerDlg::TakeSocketEvent() {
   };
   const int event = co_await m_worker->Run(chain, "event", 0, takeEvent);
   // Closing the link leaves the client's connection as it is until the next open replaces it:
-  // news of it after the close is about an attempt the window has dropped.
-  if (generation != m_linkGeneration || m_connected || !m_linkOpen) co_return;
+  // news of it after the close is about an attempt the window has dropped (and ends the await).
+  if (m_connected || !m_linkOpen) co_return;
   if (event == kEventConnected) {
-    co_await CompleteConnection(LinkResult::kOk, chain);
+    Task<> completion = CompleteConnection(LinkResult::kOk, chain);
+    co_await completion;
   } else if (event == kEventConnectFailed) {
     Disconnect();
   }
@@ -119,9 +123,12 @@ Task<> CQorvelControllerDlg::CompleteConnection(LinkResult openResult, Chain cha
     m_connectTimerId = timer::kConnect;
     co_return;
   }
-  const std::uint64_t generation = m_linkGeneration;
+  // The completion is a command of its own: from the identification to "Recall.zcf" nothing
+  // else of the user's runs on the link, and the first poll comes after it.
+  CommandGate::Acquisition acquire = m_gate.Acquire(LinkCommand::kConnection);
+  const CommandGate::Lease lease = co_await acquire;
+  if (m_connected || !m_linkOpen) co_return;
   const Identification found = co_await m_worker->Run(chain, "identify", 0, Identify);
-  if (generation != m_linkGeneration) co_return;
   if (Failed(found.lineResult)) {
     Disconnect();  // which schedules the next attempt
     co_return;
@@ -134,40 +141,65 @@ Task<> CQorvelControllerDlg::CompleteConnection(LinkResult openResult, Chain cha
   SetText(ctl::kSerialNumberEdit, QString::number(found.serialNumber));
   if (m_panelInSync) SetUnitAddressText();
   m_connected = true;
+  m_awaitingFirstReading = true;
   m_panelInSync = true;
   m_connecting = false;
   ShowStatus();
-  // The connection reads the unit's configuration into the panel, unless the panel holds edits
-  // that are saved nowhere and the user keeps them: then the panel stays as it is, and so do
-  // "Recall.zcf" and the current file, and what the panel holds is not the unit's.
-  bool readIt = true;
-  if (!m_configSaved &&
-      !m_prompts.AskYesNo(this, ModuleString(kStringReadOverEdits), ModuleString(1))) {
-    readIt = false;
-    m_panelInSync = false;
+  Task<bool> reading = ReadOnConnection(chain);
+  const bool read = co_await reading;
+  // A read that dropped the connection ends the completion here: nothing of a unit that is
+  // gone is saved as if it were its configuration, and no poll runs on a closed link.
+  if (!m_connected) co_return;
+  Task<> view = SetConnectedView(m_connected, chain);
+  co_await view;
+  if (read) {
+    Task<> recall = SaveRecall(chain);
+    co_await recall;
   }
-  bool read = false;
-  if (readIt) {
-    read = co_await ReadFromThermometer(chain);
-    // A read that dropped the connection ends the completion here: nothing of a unit that is
-    // gone is saved as if it were its configuration, and no poll runs on a closed link.
-    if (generation != m_linkGeneration || !m_connected) co_return;
-  }
-  co_await SetConnectedView(m_connected, chain);
-  if (generation != m_linkGeneration) co_return;
-  if (read) co_await SaveRecall(chain);
   update();
-  StartPollTimer(2000);
+}
+
+Task<bool> CQorvelControllerDlg::ReadOnConnection(Chain chain) {
+  // The connection reads the unit's configuration into the panel, unless the panel holds edits
+  // that the user made since it last matched a unit or a file and the user keeps them: then the
+  // panel stays as it is, and so do "Recall.zcf" and the current file, and what the panel holds
+  // is not the unit's.
+  if (m_unmatchedEdits &&
+      !m_prompts.AskYesNo(this, ModuleString(kStringReadOverEdits), ModuleString(1))) {
+    m_panelInSync = false;
+    co_return false;
+  }
+  Task<bool> reading = ReadFromThermometer(chain);
+  co_return co_await reading;
 }
 
 Task<> CQorvelControllerDlg::SaveRecall(Chain chain) {
   std::string recall = m_dataFolder + "Recall.zcf";
-  static_cast<void>(co_await SaveConfigFile(std::move(recall), std::move(chain)));
+  Task<bool> saving = SaveConfigFile(std::move(recall), std::move(chain));
+  static_cast<void>(co_await saving);
   SetCurrentFile(m_dataFolder + "Config.zcf");
 }
 
+void CQorvelControllerDlg::OnLinkOwnerChanged() {
+  if (m_going) return;
+  if (m_gate.Held()) {
+    StopPollTimer();
+  } else {
+    // Whichever way the command ended, the panel is the user's again, and the next poll comes
+    // a whole poll period after the command's last exchange.
+    SetPanelReadOnly(false);
+    if (m_connected) StartPollTimer(m_pollPeriod);
+    if (m_leaveAfterCommand) m_relay->PostWork([this] { Leave(); });
+  }
+  ShowLaserButton(m_laserAvailable && m_connected);
+  ShowStatus();
+  UpdateCommandUi();
+}
+
 void CQorvelControllerDlg::CloseLink() {
-  ++m_linkGeneration;
+  // Nothing queued for the connection that ends reaches the unit, and what still runs for it
+  // comes back as closed: the tasks that wait for it end there.
+  m_worker->EndConnection();
   m_linkOpen = false;
   m_worker->Queue(nullptr, "close", 0, [](CQRVSerialPort& link) { Ignore(link.Close()); }, {});
 }
@@ -175,6 +207,7 @@ void CQorvelControllerDlg::CloseLink() {
 void CQorvelControllerDlg::Disconnect() {
   StopPollTimer();
   m_connected = false;
+  m_awaitingFirstReading = false;
   CloseLink();
   for (int id : {ctl::kIdentityText, ctl::kSerialNumberEdit}) SetText(id, QString());
   m_tasks.Start(SetConnectedView(false));
@@ -184,13 +217,18 @@ void CQorvelControllerDlg::Disconnect() {
   m_pollCycle = 10;
 }
 
+void CQorvelControllerDlg::ShowLaserButton(bool available) {
+  m_laserAvailable = available;
+  // While a command owns the link the laser waits for it, as the other link commands do.
+  if (QWidget* button = Control(ctl::kLaserButton)) button->setEnabled(available && !m_gate.Held());
+}
+
 void CQorvelControllerDlg::OnLaserOn() {
   if (!m_connected || LinkCommandsHeld()) return;
   // The unit's answer to the laser is seen by the next poll, not here.
-  m_worker->Queue(nullptr, "laser", 0,
-                  [](CQRVSerialPort& link) { Ignore(link.LaserOn()); }, {});
+  m_worker->Queue(nullptr, "laser", 0, [](CQRVSerialPort& link) { Ignore(link.LaserOn()); }, {});
   // The live poll enables the button again once the thermometer reports the laser off.
-  if (QWidget* button = Control(ctl::kLaserButton)) button->setEnabled(false);
+  ShowLaserButton(false);
 }
 
 }  // namespace zemra

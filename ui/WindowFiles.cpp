@@ -101,13 +101,24 @@ void CQorvelControllerDlg::ApplyFileValues(const ConfigValues& v) {
 
 Task<bool> CQorvelControllerDlg::SaveConfigFile(std::string path, Chain chain) {
   if (!DoDataExchange(true)) co_return false;
+  Task<bool> writing = WriteConfigFile(std::move(path), PanelConfigValues(), std::move(chain));
+  co_return co_await writing;
+}
+
+Task<bool> CQorvelControllerDlg::WriteConfigFile(std::string path, ConfigValues values,
+                                                 Chain chain) {
   // Without a unit, a file that was saved with one keeps its type number and emissivity line.
   std::optional<ConnectedUnit> unit = m_fileUnit;
   if (m_connected) {
-    const std::uint64_t generation = m_linkGeneration;
     auto job = ReadInformation;
-    const InformationRead read = co_await m_worker->Run(chain, "information", 0, job);
-    if (generation != m_linkGeneration || read.result != LinkResult::kOk) {
+    InformationRead read;
+    read.result = LinkResult::kNoReply;
+    try {
+      read = co_await m_worker->Run(chain, "information", 0, job);
+    } catch (const ConnectionClosed&) {
+      // The unit went meanwhile; reported below like any other failed read.
+    }
+    if (read.result != LinkResult::kOk) {
       // Nothing is written; the user is told so rather than left to believe it was saved.
       m_prompts.Message(this,
                         QStringLiteral("%1 was not saved: the thermometer's information could "
@@ -118,12 +129,13 @@ Task<bool> CQorvelControllerDlg::SaveConfigFile(std::string path, Chain chain) {
     }
     unit = ConnectedUnit{read.record.typeNumber, read.record.typeClass};
   }
-  if (const FileResult error = ReplaceFile(path, ComposeConfigFile(PanelConfigValues(), unit))) {
+  if (const FileResult error = ReplaceFile(path, ComposeConfigFile(values, unit))) {
     ShowFileError(*error);
     co_return false;
   }
   SetCurrentFile(path);
   m_configSaved = true;
+  m_unmatchedEdits = false;
   m_fileUnit = unit;
   co_return true;
 }
@@ -156,29 +168,64 @@ Task<bool> CQorvelControllerDlg::LoadConfigFile(std::string path, Chain chain) {
     ShowAveragerControls(m_members.timeFunction.tfn == kAveragerMode);
     ShowPeakPickerControls(m_members.timeFunction.tfn == kPeakPickerMode);
   } else {
-    const std::uint64_t generation = m_linkGeneration;
     OnSignalProcessing(ctl::kProcessingNoneButton + m_members.timeFunction.tfn);
-    co_await ApplyEmissivityControl(chain);
-    if (generation == m_linkGeneration) ApplyAlarmModeRule();
+    try {
+      Task<> emissivity = ApplyEmissivityControl(chain);
+      co_await emissivity;
+      ApplyAlarmModeRule();
+    } catch (const ConnectionClosed&) {
+      // The file is loaded all the same; its refresh steps went with the unit.
+    }
   }
   SetCurrentFile(path);
   m_configSaved = true;
+  m_unmatchedEdits = false;
   m_fileUnit = parse.unit;
   co_return true;
 }
 
 // --- The file commands ---
 
-// Each file task names its path and chain before it awaits: GCC 12 mishandles temporaries made
-// inside a co_await expression.
+// Each file task names its path, chain and tasks before it awaits: GCC 12 mishandles temporaries
+// made inside a co_await expression. While a unit is connected a file command owns the link
+// (its information read, the panel's refresh steps); a save takes the panel's values and its
+// path when it is given, and writes exactly those whatever happens on the link meanwhile.
 
 Task<> CQorvelControllerDlg::LoadDefaultConfiguration() {
   std::string path = m_dataFolder + kDefaultFile;
-  const bool loaded = co_await LoadConfigFile(std::move(path));
+  Task<bool> loading = LoadConfigFile(std::move(path));
+  const bool loaded = co_await loading;
   if (!loaded) {
     m_configFilePath = m_dataFolder + "ConfigFile.zcf";
     m_configSaved = true;
   }
+}
+
+Task<bool> CQorvelControllerDlg::LoadAsCommand(std::string path) {
+  CommandGate::Lease lease;
+  if (m_connected) {
+    CommandGate::Acquisition acquire = m_gate.Acquire(LinkCommand::kFile);
+    lease = co_await acquire;
+  }
+  Chain chain = m_worker->BeginChain();
+  Task<bool> loading = LoadConfigFile(std::move(path), std::move(chain));
+  co_return co_await loading;
+}
+
+Task<> CQorvelControllerDlg::SaveAsCommand(std::string path) {
+  if (!DoDataExchange(true)) co_return;
+  ConfigValues values = PanelConfigValues();
+  const std::uint64_t editsWhenGiven = m_panelEdits;
+  CommandGate::Lease lease;
+  if (m_connected) {
+    CommandGate::Acquisition acquire = m_gate.Acquire(LinkCommand::kFile);
+    lease = co_await acquire;
+  }
+  Chain chain = m_worker->BeginChain();
+  Task<bool> writing = WriteConfigFile(std::move(path), std::move(values), std::move(chain));
+  const bool saved = co_await writing;
+  // What was typed while the save waited for the link is in no file.
+  if (saved && m_panelEdits != editsWhenGiven) MarkPanelEdited();
 }
 
 Task<> CQorvelControllerDlg::OnFileNew() {
@@ -186,8 +233,8 @@ Task<> CQorvelControllerDlg::OnFileNew() {
       !m_prompts.AskYesNo(this, ModuleString(kStringUnsavedChanges), ModuleString(1)))
     co_return;
   std::string path = m_dataFolder + kDefaultFile;
-  Chain chain = m_worker->BeginChain();
-  const bool loaded = co_await LoadConfigFile(std::move(path), std::move(chain));
+  Task<bool> loading = LoadAsCommand(std::move(path));
+  const bool loaded = co_await loading;
   if (!loaded) SetCurrentFile(m_dataFolder + kNewFallbackFile);
 }
 
@@ -199,14 +246,14 @@ Task<> CQorvelControllerDlg::OnFileOpen() {
       m_prompts.OpenFileName(this, PlainCommandText(cmd::kOpen), QString(), kConfigFilter);
   if (chosen.isEmpty()) co_return;
   std::string path = QFile::encodeName(chosen).toStdString();
-  Chain chain = m_worker->BeginChain();
-  static_cast<void>(co_await LoadConfigFile(std::move(path), std::move(chain)));
+  Task<bool> loading = LoadAsCommand(std::move(path));
+  static_cast<void>(co_await loading);
 }
 
 Task<> CQorvelControllerDlg::OnFileSave() {
   std::string path = m_configFilePath;
-  Chain chain = m_worker->BeginChain();
-  static_cast<void>(co_await SaveConfigFile(std::move(path), std::move(chain)));
+  Task<> saving = SaveAsCommand(std::move(path));
+  co_await saving;
 }
 
 Task<> CQorvelControllerDlg::OnFileSaveAs() {
@@ -216,8 +263,8 @@ Task<> CQorvelControllerDlg::OnFileSaveAs() {
       m_prompts.SaveFileName(this, PlainCommandText(cmd::kSaveAs), proposed, kConfigFilter);
   if (chosen.isEmpty()) co_return;
   std::string path = QFile::encodeName(chosen).toStdString();
-  Chain chain = m_worker->BeginChain();
-  static_cast<void>(co_await SaveConfigFile(std::move(path), std::move(chain)));
+  Task<> saving = SaveAsCommand(std::move(path));
+  co_await saving;
 }
 
 }  // namespace zemra

@@ -40,7 +40,11 @@ const char* ProcessingName(std::int32_t timeFunction) {
 }  // namespace
 
 Task<> CQorvelControllerDlg::PollFromTimer() {
-  co_await PollThermometer();
+  // A command owns the link: its end starts the next poll.
+  if (!m_gate.PollMayStart()) co_return;
+  const CommandGate::PollTurn turn(m_gate);
+  Task<> poll = PollThermometer();
+  co_await poll;
   RedrawLiveViews();
 }
 
@@ -58,16 +62,16 @@ PollInputs CQorvelControllerDlg::CollectPollInputs() const {
 Task<> CQorvelControllerDlg::PollThermometer(Chain chain) {
   // Killed first, so a message shown below cannot start a second poll.
   StopPollTimer();
-  const std::uint64_t generation = m_linkGeneration;
   const PollInputs inputs = CollectPollInputs();
   auto poll = [inputs](CQRVSerialPort& link) { return RunPoll(link, inputs); };
-  const PollResult result = co_await m_worker->Run(std::move(chain), "poll", 0, poll);
-  // The link was dropped while the poll ran (new settings, a lost unit): nothing of it applies.
-  if (generation != m_linkGeneration || !m_connected) co_return;
+  // A link dropped while the poll ran (new settings, a lost unit) ends the await.
+  const PollResult result = co_await m_worker->Run(chain, "poll", 0, poll);
+  if (!m_connected) co_return;
   ApplyPollResult(result);
+  m_awaitingFirstReading = false;
   if (!HandleLinkResult(result.code, result.errors)) co_return;
   if (result.laserRead) {
-    if (QWidget* button = Control(ctl::kLaserButton)) button->setEnabled(!result.laserOn);
+    ShowLaserButton(!result.laserOn);
   }
   UpdateLamps(result.secondInternalRead, result.secondInternal, result.laserRead, result.laserOn);
   FeedMonitoring(result);

@@ -31,7 +31,8 @@ constexpr std::pair<int, std::uint32_t> kFlagLamps[] = {{ctl::kObscurationLamp, 
 Task<> CQorvelControllerDlg::SetConnectedView(bool connected, Chain chain) {
   m_viewPalette = connected ? ConnectedPalette(palette()) : DisconnectedPalette(palette());
   if (connected) {
-    co_await PollThermometer(chain);
+    Task<> poll = PollThermometer(chain);
+    co_await poll;
   } else {
     m_temperature = m_rangeLow;
     m_internalTemperature = m_gaugeLow;
@@ -41,20 +42,18 @@ Task<> CQorvelControllerDlg::SetConnectedView(bool connected, Chain chain) {
     ShowLamps();
   }
   EnableConnectedOnlyControls(connected);
-  if (QWidget* laser = Control(ctl::kLaserButton)) {
+  if (Control(ctl::kLaserButton)) {
     bool fitted = false;
     if (connected && m_connected) {
       // Only a unit with a laser has a laser to switch on.
-      const std::uint64_t generation = m_linkGeneration;
       auto readFitted = [](CQRVSerialPort& link) {
         bool laserFitted = false;
         const bool read = !Failed(link.ReadLPF(laserFitted));
         return read && laserFitted;
       };
       fitted = co_await m_worker->Run(chain, "laser fitted", 0, readFitted);
-      if (generation != m_linkGeneration) co_return;
     }
-    laser->setEnabled(connected && fitted);
+    ShowLaserButton(connected && fitted);
   }
   ShowLiveView();
   update();
@@ -62,10 +61,13 @@ Task<> CQorvelControllerDlg::SetConnectedView(bool connected, Chain chain) {
 
 void CQorvelControllerDlg::ShowLiveView() {
   if (m_going) return;
+  // Until the first poll brings a reading there is none to show: the views stay as they are
+  // while the window connects.
+  const bool showsReadings = m_connected && !m_awaitingFirstReading;
   if (auto* bar = Control<CTemperatureBar>(ctl::kTemperatureBar)) {
     BarInputs inputs;
-    inputs.connected = m_connected;
-    inputs.connecting = m_connecting;
+    inputs.connected = showsReadings;
+    inputs.connecting = m_connecting || (m_connected && m_awaitingFirstReading);
     inputs.temperature = m_temperature;
     inputs.rangeLow = m_rangeLow;
     inputs.rangeHigh = m_rangeHigh;
@@ -81,7 +83,7 @@ void CQorvelControllerDlg::ShowLiveView() {
   }
   if (auto* gauge = Control<CInternalGauge>(ctl::kInternalGauge)) {
     GaugeInputs inputs;
-    inputs.connected = m_connected;
+    inputs.connected = showsReadings;
     inputs.internalTemperature = m_internalTemperature;
     inputs.gaugeLow = m_gaugeLow;
     inputs.gaugeHigh = m_gaugeHigh;

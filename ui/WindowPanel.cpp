@@ -63,6 +63,8 @@ constexpr int kMaxUnitAddressText = 16;
 void CQorvelControllerDlg::MarkPanelEdited() {
   m_panelInSync = false;
   m_configSaved = false;
+  m_unmatchedEdits = true;
+  ++m_panelEdits;
   UpdateCommandUi();
 }
 

@@ -1,6 +1,7 @@
 // Reading the thermometer's whole configuration into the panel, and writing the panel's back to
-// the thermometer followed by the store to its memory. Both are long link work: the link
-// commands wait and the panel is read-only while they run, with their progress shown.
+// the thermometer followed by the store to its memory. Both are user commands that own the link
+// while they run: the conflicting commands wait and the panel is read-only, with their progress
+// shown, and the polls resume a poll period after their end.
 #include <QAbstractButton>
 #include <cmath>
 #include <limits>
@@ -84,18 +85,18 @@ void CQorvelControllerDlg::OnWriteCommand() {
 }
 
 Task<bool> CQorvelControllerDlg::OnReadFromThermometer(Chain chain) {
-  StopPollTimer();
+  CommandGate::Acquisition acquire = m_gate.Acquire(LinkCommand::kRead);
+  const CommandGate::Lease lease = co_await acquire;
+  // The poll it waited for may have lost the unit.
+  if (!m_connected) co_return false;
   if (!m_panelInSync &&
-      !m_prompts.AskYesNo(this, ModuleString(kStringReadOverEdits), ModuleString(1))) {
-    StartPollTimer(m_pollPeriod);
+      !m_prompts.AskYesNo(this, ModuleString(kStringReadOverEdits), ModuleString(1)))
     co_return false;
-  }
-  co_return co_await ReadFromThermometer(chain);
+  Task<bool> reading = ReadFromThermometer(chain);
+  co_return co_await reading;
 }
 
 Task<bool> CQorvelControllerDlg::ReadFromThermometer(Chain chain) {
-  StopPollTimer();
-  const std::uint64_t generation = m_linkGeneration;
   BusyWork busy(*this, QStringLiteral("Reading the configuration…"), true);
   SetPanelReadOnly(true);
   Configuration start = m_members;
@@ -111,15 +112,15 @@ Task<bool> CQorvelControllerDlg::ReadFromThermometer(Chain chain) {
     return read;
   };
   const ConfigurationRead got = co_await m_worker->Run(chain, "read", kReadExchanges, read);
-  if (generation != m_linkGeneration) co_return false;
   SetPanelReadOnly(false);
   // These two are the window's own members: what the read had reached stays in them.
   m_comms.SerialUnitAddress = got.values.unitAddress;
   if (got.thermometer.typeClass == kTypeRatio) m_members.driveMode = got.values.driveMode;
   if (!HandleLinkResult(got.result, got.errors)) co_return false;
-  co_await ShowConfigurationRead(got.values, got.thermometer, chain);
-  if (generation != m_linkGeneration) co_return false;
-  StartPollTimer(m_pollPeriod);
+  Task<> showing = ShowConfigurationRead(got.values, got.thermometer, chain);
+  co_await showing;
+  // What the panel shows now is the unit's: the window's own steps above are no user edits.
+  m_unmatchedEdits = false;
   co_return true;
 }
 
@@ -127,9 +128,8 @@ Task<> CQorvelControllerDlg::ShowConfigurationRead(const Configuration& values,
                                                    const Thermometer& thermometer, Chain chain) {
   SetUnitAddressText();
   m_thermometerNumber = thermometer.typeNumber;
-  const std::uint64_t generation = m_linkGeneration;
-  co_await ApplyThermometerRanges(chain);
-  if (generation != m_linkGeneration) co_return;
+  Task<> ranges = ApplyThermometerRanges(chain);
+  co_await ranges;
   m_typeClass = thermometer.typeClass;
   // The value kept for a return to a fixed emissivity is only one read while it was fixed.
   const bool fixed = m_members.emissivityControl == 0;
@@ -174,8 +174,8 @@ Task<> CQorvelControllerDlg::ShowConfigurationRead(const Configuration& values,
   m_panelInSync = true;
   DoDataExchange(false);
   OnSignalProcessing(ctl::kProcessingNoneButton + m_members.timeFunction.tfn);
-  co_await ApplyEmissivityControl(chain);
-  if (generation != m_linkGeneration) co_return;
+  Task<> emissivity = ApplyEmissivityControl(chain);
+  co_await emissivity;
   ApplyAlarmModeRule();
   m_panelInSync = true;
   DoDataExchange(false);
@@ -183,19 +183,17 @@ Task<> CQorvelControllerDlg::ShowConfigurationRead(const Configuration& values,
 }
 
 Task<> CQorvelControllerDlg::OnWriteToThermometer(Chain chain) {
-  StopPollTimer();
-  const bool oneToOne = m_comms.SerialAddress == 0;
-  if (!DoDataExchange(true)) {
-    StartPollTimer(m_pollPeriod);
-    co_return;
-  }
+  // The write takes the panel as it is when the command is given.
+  if (!DoDataExchange(true)) co_return;
   const Configuration values = CollectConfiguration();
+  CommandGate::Acquisition acquire = m_gate.Acquire(LinkCommand::kWrite);
+  const CommandGate::Lease lease = co_await acquire;
+  if (!m_connected) co_return;
+  const bool setAddress = m_comms.SerialAddress == 0 && !m_comms.UseTcpMode;
   const std::int32_t unitAddress = m_comms.SerialUnitAddress;
-  const bool setAddress = oneToOne && !m_comms.UseTcpMode;
   const int exchanges = WriteExchanges(values, m_typeClass);
-  const std::uint64_t generation = m_linkGeneration;
   BusyWork busy(*this, QStringLiteral("Writing…"), true);
-  m_busy.back().afterProgress = QStringLiteral("Storing in the unit's memory…");
+  busy.SetAfterProgress(QStringLiteral("Storing in the unit's memory…"));
   SetPanelReadOnly(true);
   auto write = [values, setAddress, unitAddress](CQRVSerialPort& link) {
     ConfigurationWrite done;
@@ -213,15 +211,14 @@ Task<> CQorvelControllerDlg::OnWriteToThermometer(Chain chain) {
     return done;
   };
   const ConfigurationWrite done = co_await m_worker->Run(chain, "write", exchanges, write);
-  if (generation != m_linkGeneration) co_return;
   SetPanelReadOnly(false);
   if (!HandleLinkResult(done.result, done.errors)) co_return;
   if (m_members.emissivityControl == 0) m_storedEmissivity = SpinValue(ctl::kEmissivitySpin);
   update();
   m_panelInSync = true;
+  m_unmatchedEdits = false;
   m_pollCycle = 10;  // the next poll is a full one and shows the new label and settings
   UpdateCommandUi();
-  StartPollTimer(m_pollPeriod);
 }
 
 Configuration CQorvelControllerDlg::CollectConfiguration() const {

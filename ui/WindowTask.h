@@ -4,25 +4,50 @@
 #include <exception>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 namespace zemra {
 
 class TaskScope;
 
+// Thrown out of a `co_await` of link work whose connection was closed before its result came
+// back: the task ends there, and every task that awaits it ends with it, their locals released
+// on the way (their busy marks, their hold on the link). A task started by a TaskScope ends
+// quietly; a task that must report what it could not do catches it around the await.
+struct ConnectionClosed : std::runtime_error {
+  ConnectionClosed() : std::runtime_error("the connection was closed") {}
+};
+
 namespace detail {
 
 // What every window task's promise holds: who waits for it, or the scope that owns it when it
-// was started on its own.
+// was started on its own, and what ended it early.
 struct TaskPromiseBase {
   std::coroutine_handle<> continuation;
   TaskScope* scope = nullptr;
+  std::exception_ptr error;
 
   std::suspend_always initial_suspend() noexcept { return {}; }
-  void unhandled_exception() noexcept { std::terminate(); }
+  void unhandled_exception() noexcept { error = std::current_exception(); }
+  void RethrowError() const {
+    if (error) std::rethrow_exception(error);
+  }
 };
 
 void FinishDetached(TaskScope* scope, std::coroutine_handle<> handle) noexcept;
+
+// A task that nobody awaits may end early only because its connection closed; anything else
+// that escaped it is a fault that must not pass unseen.
+inline void EndQuietly(const std::exception_ptr& error) noexcept {
+  if (!error) return;
+  try {
+    std::rethrow_exception(error);
+  } catch (const ConnectionClosed&) {
+  } catch (...) {
+    std::terminate();
+  }
+}
 
 template <class Promise>
 struct FinalAwaiter {
@@ -30,6 +55,7 @@ struct FinalAwaiter {
   std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> handle) noexcept {
     TaskPromiseBase& promise = handle.promise();
     if (promise.continuation) return promise.continuation;
+    EndQuietly(promise.error);
     if (promise.scope) FinishDetached(promise.scope, handle);
     return std::noop_coroutine();
   }
@@ -66,7 +92,10 @@ class [[nodiscard]] Task {
     m_handle.promise().continuation = waiting;
     return m_handle;
   }
-  T await_resume() { return std::move(*m_handle.promise().value); }
+  T await_resume() {
+    m_handle.promise().RethrowError();
+    return std::move(*m_handle.promise().value);
+  }
 
  private:
   friend class TaskScope;
@@ -98,7 +127,7 @@ class [[nodiscard]] Task<void> {
     m_handle.promise().continuation = waiting;
     return m_handle;
   }
-  void await_resume() noexcept {}
+  void await_resume() { m_handle.promise().RethrowError(); }
 
  private:
   friend class TaskScope;

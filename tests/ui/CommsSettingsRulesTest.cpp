@@ -120,7 +120,7 @@ TEST(CommunicationSettings, okTakesTheDialogsValuesByTheRules) {
 }
 
 // While the dialog is open a connected unit is still polled, and one lost meanwhile is not sought
-// until the dialog ends; cancelled, the attempts stay stopped.
+// until the dialog ends; cancelled, the attempts start again at once.
 TEST(CommunicationSettings, pollsGoOnBeneathTheDialogAndALostUnitIsNotSoughtUntilItEnds) {
   auto unit = ThermometerAt("127.0.46.4");
   ScriptedCommsRig t;
@@ -158,9 +158,11 @@ TEST(CommunicationSettings, pollsGoOnBeneathTheDialogAndALostUnitIsNotSoughtUnti
   ASSERT_TRUE(t.rig.Settle());
   t.Open();
   ASSERT_TRUE(beneath);
-  EXPECT_FALSE(t.w().IsConnecting());
-  EXPECT_FALSE(t.rig.timers->IsRunning(timer::kConnect));
-  EXPECT_EQ(BarText(t.w()), t.w().ModuleString(4));
+  // Cancelled: the unit that was lost beneath the dialog is looked for again at once.
+  EXPECT_TRUE(t.w().IsConnecting());
+  EXPECT_FALSE(t.rig.timers->IsRunning(timer::kConnect))
+      << "the attempt waits for the next period instead of starting now";
+  EXPECT_EQ(BarText(t.w()), "Connecting");
 }
 
 // The attempt started with the old settings is still under way when the dialog ends: whether

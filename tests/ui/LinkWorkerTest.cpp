@@ -21,6 +21,7 @@
 #include "support/UnansweringPeer.h"
 #include "ui/CommandRelay.h"
 #include "ui/LinkWorker.h"
+#include "ui/WindowTask.h"
 
 namespace zemra {
 namespace {
@@ -144,6 +145,52 @@ TEST(LinkWorker, nothingReachesAWindowThatHasDetached) {
   rig.worker->Stop();
   QCoreApplication::processEvents();
   EXPECT_FALSE(handled);
+}
+
+// A task awaiting one job; notes what its await gave.
+Task<> AwaitJob(LinkWorker& worker, Chain chain, std::function<int(CQRVSerialPort&)> job,
+                std::vector<std::string>& log) {
+  try {
+    const int value = co_await worker.Run(chain, "job", 0, job);
+    log.push_back("value " + std::to_string(value));
+  } catch (const ConnectionClosed&) {
+    log.push_back("closed");
+  }
+}
+
+TEST(LinkWorker, anEndedConnectionRunsNoneOfItsQueuedJobsAndTheirAwaitsEnd) {
+  WorkerRig rig;
+  std::atomic<bool> started{false}, release{false};
+  std::atomic<int> ran{0};
+  std::function<int(CQRVSerialPort&)> running = [&](CQRVSerialPort&) {
+    started = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++ran;
+    return 1;
+  };
+  std::function<int(CQRVSerialPort&)> queued = [&](CQRVSerialPort&) {
+    ++ran;
+    return 2;
+  };
+  std::function<int(CQRVSerialPort&)> next = [&](CQRVSerialPort&) { return 3; };
+  std::vector<std::string> log;
+  TaskScope tasks;
+  Chain chain = rig.worker->BeginChain();
+  tasks.Start(AwaitJob(*rig.worker, chain, running, log));
+  tasks.Start(AwaitJob(*rig.worker, chain, queued, log));
+  tasks.Start(AwaitJob(*rig.worker, nullptr, queued, log));
+  chain.reset();
+  ASSERT_TRUE(SpinUntil([&] { return started.load(); }));
+  rig.worker->EndConnection();
+  release = true;
+  ASSERT_TRUE(SpinUntil([&] { return tasks.Idle(); }));
+  EXPECT_EQ(ran, 1) << "a job queued for the ended connection ran";
+  EXPECT_EQ(log, (std::vector<std::string>{"closed", "closed", "closed"}))
+      << "the running job's result was applied after its connection ended";
+  // The next connection's jobs run as before.
+  tasks.Start(AwaitJob(*rig.worker, nullptr, next, log));
+  ASSERT_TRUE(SpinUntil([&] { return tasks.Idle(); }));
+  EXPECT_EQ(log.back(), "value 3");
 }
 
 // --- The window against the stand-in thermometer ---

@@ -168,12 +168,13 @@ TEST_F(MainWindow, closeBoxWritesTheSettingsEvenWhenTheUserStays) {
   EXPECT_FALSE(w().isVisible());
 }
 
-TEST_F(MainWindow, exitFromTheMenuDoesNotWriteTheSettings) {
+// Exit and Ctrl+Q keep a change made in Communication Settings as the close box does.
+TEST_F(MainWindow, exitFromTheMenuWritesTheSettingsAsTheCloseBoxDoes) {
   rig.Build();
   QFile::remove(rig.SettingsPath());
   w().OnCommand(1103);
   EXPECT_FALSE(w().isVisible());
-  EXPECT_FALSE(QFile::exists(rig.SettingsPath()));
+  EXPECT_EQ(ReadAll(rig.SettingsPath()).toStdString(), SettingsText(CommsSettings::FileDefaults()));
   EXPECT_TRUE(rig.prompts.shown().empty());  // nothing unsaved to ask about
 }
 
