@@ -169,6 +169,8 @@ Task<> CQorvelControllerDlg::SaveRecall(Chain chain) {
 void CQorvelControllerDlg::CloseLink() {
   ++m_linkGeneration;
   m_linkOpen = false;
+  // Whatever unit answers next is another one until it is read: no value of this one goes to it.
+  m_storedEmissivity.reset();
   m_worker->Queue(nullptr, "close", 0, [](CQRVSerialPort& link) { Ignore(link.Close()); }, {});
 }
 
