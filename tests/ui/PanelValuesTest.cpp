@@ -146,6 +146,21 @@ TEST_F(PanelValues, aFixedClickSendsNoEmissivityOfAnotherUnitNorOneOutsideTheRan
   EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(PanelValues, aFixedClickGivesTheUnitTheEmissivityLastWrittenToIt) {
+  ConnectTo("127.0.125.7");
+  ASSERT_EQ(Edit(ctl::kEmissivityEdit)->text(), "0.950");
+  Type(ctl::kEmissivityEdit, QStringLiteral("0.800"));
+  Press(QKeySequence(Qt::Key_F6));
+  ASSERT_EQ(simulator->Model().Settings().ems, 800);
+  Click(ctl::kEmissivityAnalogueButton);
+  // The analogue input's value comes in with the next poll; the one written is the one kept.
+  ASSERT_TRUE(rig.Fire(timer::kPoll));
+  simulator->Record().Clear();
+  Click(ctl::kEmissivityFixedButton);
+  EXPECT_EQ(SetsOf("EMS"), std::vector<long>{800});
+  EXPECT_EQ(Edit(ctl::kEmissivityEdit)->text(), "0.800");
+}
+
 TEST_F(PanelValues, aShownEmissivityOutsideTheRangeIsMarkedAndToldNotSent) {
   // A file saved for a ratio unit holds a non-grey ratio no single-wavelength unit takes; the
   // unit, on its analogue input, has no emissivity of its own for the panel to keep.
