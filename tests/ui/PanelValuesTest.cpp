@@ -199,6 +199,30 @@ TEST_F(PanelValues, aShownEmissivityOutsideTheRangeIsMarkedAndToldNotSent) {
   EXPECT_FALSE(Edit(ctl::kEmissivityEdit)->property("outOfRange").toBool());
 }
 
+TEST_F(PanelValues, aUnitsOwnOutputsOutOfStepAreShownAsReadMarkedAndRefusedByWrite) {
+  StartSimulator("127.0.125.8", {});
+  ASSERT_TRUE(simulator->Model().Set("OMN", "900"));
+  ASSERT_TRUE(simulator->Model().Set("OMX", "600"));
+  SendWindowTo("127.0.125.8");
+  rig.Build();
+  Connect();
+  EXPECT_TRUE(Messages().empty()) << "a read tells nothing by itself";
+  for (const auto& [edit, shown] :
+       {std::pair{ctl::kOutputMinimumEdit, "900"}, std::pair{ctl::kOutputMaximumEdit, "600"}}) {
+    EXPECT_EQ(Edit(edit)->text(), shown);
+    EXPECT_TRUE(Edit(edit)->property("outOfRange").toBool()) << edit;
+  }
+  EXPECT_FALSE(Edit(ctl::kAlarm1LevelEdit)->property("outOfRange").toBool());
+  Type(ctl::kLabelEdit, QStringLiteral("EDITED"));
+  simulator->Record().Clear();
+  Press(QKeySequence(Qt::Key_F6));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0],
+            "The analogue output maximum must be at least 50 degrees above the minimum.");
+  EXPECT_TRUE(SetsOf("OMN").empty());
+  EXPECT_TRUE(SetsOf("LBL").empty());
+}
+
 TEST_F(PanelValues, aUnitsChangeKeepsAnUnsentLevelAsAnEditInTheNewUnits) {
   ConnectTo("127.0.125.3");
   ASSERT_FALSE(w().IsCommandEnabled(cmd::kWrite));
