@@ -333,6 +333,8 @@ class CQorvelControllerDlg : public QDialog {
   void OnEmissivityControlClicked(int index);
   Task<> OnEmissivityFixed(Chain chain);
   Task<> OnTemperatureUnits();
+  // Every temperature the panel and the live views hold, from units `from` to units `to`.
+  void ConvertTemperatures(std::int32_t from, std::int32_t to);
   void OnGaugeDoubleClick();
   void SetText(int id, const QString& text);
 

@@ -274,17 +274,7 @@ Task<> CQorvelControllerDlg::OnTemperatureUnits() {
                             : "\xB0"
                               "C";
   }
-  const auto convert = [fahrenheit](double t) {
-    return fahrenheit ? CelsiusToFahrenheit(t) : FahrenheitToCelsius(t);
-  };
-  for (int id : {ctl::kThresholdSpin, ctl::kOutputMaximumSpin, ctl::kOutputMinimumSpin,
-                 ctl::kAlarm1LevelSpin, ctl::kAlarm2LevelSpin})
-    SetSpinValue(id, convert(SpinValue(id)));
-  for (std::int32_t* member :
-       {&m_outputLow, &m_outputHigh, &m_rangeLow, &m_rangeHigh, &m_gaugeLow, &m_gaugeHigh})
-    *member = convert(*member);
-  ConvertLimits(before, m_members.units);
-  m_internalAlarmLevel = fahrenheit ? 158 : 70;
+  ConvertTemperatures(before, m_members.units);
   DoDataExchange(false);
   m_panelInSync = inSync;
   UpdateCommandUi();
@@ -297,6 +287,21 @@ Task<> CQorvelControllerDlg::OnTemperatureUnits() {
   SetSpinRange(ctl::kAlarm2LevelSpin, m_limitLow, m_limitHigh, 1);
   SetOutputSpanLimits();
   SetSpinRange(ctl::kThresholdSpin, m_limitLow, m_limitHigh, 1);
+}
+
+void CQorvelControllerDlg::ConvertTemperatures(std::int32_t from, std::int32_t to) {
+  const bool fahrenheit = to == 1;
+  const auto convert = [fahrenheit](double t) {
+    return fahrenheit ? CelsiusToFahrenheit(t) : FahrenheitToCelsius(t);
+  };
+  for (int id : {ctl::kThresholdSpin, ctl::kOutputMaximumSpin, ctl::kOutputMinimumSpin,
+                 ctl::kAlarm1LevelSpin, ctl::kAlarm2LevelSpin})
+    SetSpinValue(id, convert(SpinValue(id)));
+  for (std::int32_t* member :
+       {&m_outputLow, &m_outputHigh, &m_rangeLow, &m_rangeHigh, &m_gaugeLow, &m_gaugeHigh})
+    *member = convert(*member);
+  ConvertLimits(from, to);
+  m_internalAlarmLevel = fahrenheit ? 158 : 70;
 }
 
 // --- The gauge ---
