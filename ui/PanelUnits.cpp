@@ -1,5 +1,6 @@
 #include "ui/PanelUnits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -70,12 +71,20 @@ int EmissivityRangeMessage(int kind) {
 
 ValueRange OutputMaximumRange(const TemperatureLimits& limits, std::int32_t span,
                               double shownMinimum) {
-  return {shownMinimum + span, static_cast<double>(limits.high)};
+  // A minimum outside its own limits (typed, read or loaded) moves the maximum's lower limit no
+  // further than the range allows: its range stays one a write takes, and never turns over.
+  const double high = limits.high;
+  const double lowest = std::min(static_cast<double>(limits.low) + span, high);
+  const double from = std::isfinite(shownMinimum) ? shownMinimum + span : lowest;
+  return {std::clamp(from, lowest, high), high};
 }
 
 ValueRange OutputMinimumRange(const TemperatureLimits& limits, std::int32_t span,
                               double shownMaximum) {
-  return {static_cast<double>(limits.low), shownMaximum - span};
+  const double low = limits.low;
+  const double highest = std::max(static_cast<double>(limits.high) - span, low);
+  const double to = std::isfinite(shownMaximum) ? shownMaximum - span : highest;
+  return {low, std::clamp(to, low, highest)};
 }
 
 }  // namespace zemra

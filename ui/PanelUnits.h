@@ -40,7 +40,8 @@ ValueRange EmissivityRange(int kind);
 int EmissivityRangeMessage(int kind);
 
 // The output maximum's range with the minimum at `shownMinimum`, and the minimum's range with the
-// maximum at `shownMaximum`: each keeps at least `span` from the other.
+// maximum at `shownMaximum`: each keeps at least `span` from the other, and both lie within the
+// thermometer's range whatever the other output shows.
 ValueRange OutputMaximumRange(const TemperatureLimits& limits, std::int32_t span,
                               double shownMinimum);
 ValueRange OutputMinimumRange(const TemperatureLimits& limits, std::int32_t span,

@@ -143,6 +143,32 @@ TEST_P(PanelLimits, areTheOnesAWriteAccepts) {
 INSTANTIATE_TEST_SUITE_P(EachKindInBothUnits, PanelLimits, ::testing::ValuesIn(kLimits),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PanelLimits, anOutputOutsideItsLimitsKeepsTheOthersRangeInsideTheUnitsRange) {
+  struct Case {
+    TemperatureLimits limits;
+    double other;        // the other output's shown value
+    ValueRange maximum;  // the maximum's range with the minimum at `other`
+    ValueRange minimum;  // the minimum's range with the maximum at `other`
+  };
+  const Case cases[] = {
+      {{0, 1000, 0}, 500, {550, 1000}, {0, 450}},       // inside: the span from the other
+      {{0, 1000, 0}, 990, {1000, 1000}, {0, 940}},      // beyond the minimum's own limit
+      {{0, 1000, 0}, -500, {50, 1000}, {0, 0}},         // below the range
+      {{0, 1000, 0}, 1700, {1000, 1000}, {0, 950}},     // above the range
+      {{32, 1832, 1}, 1800, {1832, 1832}, {32, 1710}},  // Fahrenheit, span 90
+      {{0, 1000, 0}, NAN, {50, 1000}, {0, 950}},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t span = MinimumOutputSpan(c.limits.units);
+    const ValueRange maximum = OutputMaximumRange(c.limits, span, c.other);
+    const ValueRange minimum = OutputMinimumRange(c.limits, span, c.other);
+    EXPECT_DOUBLE_EQ(maximum.minimum, c.maximum.minimum) << c.other;
+    EXPECT_DOUBLE_EQ(maximum.maximum, c.maximum.maximum) << c.other;
+    EXPECT_DOUBLE_EQ(minimum.minimum, c.minimum.minimum) << c.other;
+    EXPECT_DOUBLE_EQ(minimum.maximum, c.minimum.maximum) << c.other;
+  }
+}
+
 TEST(PanelLimitsOffline, areThoseOfACelsiusUnitMeasuringZeroTo1000) {
   EXPECT_EQ(kOfflineLimits.low, 0);
   EXPECT_EQ(kOfflineLimits.high, 1000);

@@ -308,6 +308,31 @@ TEST_F(PanelValues, offlineEverySpinAtEitherEndSavesAndOpensBackUnchanged) {
   Shoot("panel-offline-ends");
 }
 
+TEST_F(PanelValues, anOutputTypedBeyondItsLimitLeavesTheOtherSteppingInsideTheRange) {
+  rig.Build();  // offline: a Celsius unit measuring 0 to 1000
+  struct Case {
+    int typedEdit;
+    const char* typed;
+    int steppedSpin;
+    Qt::Key key;
+    const char* reached;  // the stepped output's value at the end of its range
+  };
+  const Case cases[] = {
+      {ctl::kOutputMinimumEdit, "990", ctl::kOutputMaximumSpin, Qt::Key_Down, "1000"},
+      {ctl::kOutputMinimumEdit, "-500", ctl::kOutputMaximumSpin, Qt::Key_Down, "50"},
+      {ctl::kOutputMaximumEdit, "20", ctl::kOutputMinimumSpin, Qt::Key_Up, "0"},
+      {ctl::kOutputMaximumEdit, "1700", ctl::kOutputMinimumSpin, Qt::Key_Up, "950"},
+  };
+  for (const Case& c : cases) {
+    Type(ctl::kOutputMinimumEdit, QStringLiteral("0"));
+    Type(ctl::kOutputMaximumEdit, QStringLiteral("1000"));
+    Type(c.typedEdit, QString::fromLatin1(c.typed));
+    EXPECT_TRUE(Edit(c.typedEdit)->property("outOfRange").toBool()) << c.typed;
+    StepToEnd(c.steppedSpin, c.key);
+    EXPECT_EQ(w().Control<SpinButton>(c.steppedSpin)->Buddy()->text(), c.reached) << c.typed;
+  }
+}
+
 TEST_F(PanelValues, aFullPollLeavesTextThatIsNoNumberForTheWriteToRefuse) {
   ConnectTo("127.0.125.5");
   Type(ctl::kEmissivityEdit, QStringLiteral("0.9x"));
