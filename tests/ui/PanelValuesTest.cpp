@@ -143,6 +143,9 @@ TEST_F(PanelValues, aFixedClickSendsNoEmissivityOfAnotherUnitNorOneOutsideTheRan
     EXPECT_LE(ems, 1000);
     EXPECT_NE(ems, 1200) << "the other unit's value";
   }
+  // With nothing kept for this unit, it gets back the emissivity read from it.
+  EXPECT_EQ(SetsOf("EMS"), std::vector<long>{950});
+  EXPECT_EQ(simulator->Model().Settings().ems, 950);
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -249,6 +252,10 @@ TEST_F(PanelValues, aFahrenheitUnitsOutputMinimumStepsOnlyToWhatAWriteTakes) {
   ConnectTo("127.0.125.4", fahrenheit);
   ASSERT_EQ(w().MinOutputSpan(), 90);
   ASSERT_EQ(Edit(ctl::kOutputMaximumEdit)->text(), "1832");
+  // As read, before any edit: the limits already keep the Fahrenheit span.
+  EXPECT_DOUBLE_EQ(Spin(ctl::kOutputMinimumSpin)->Maximum(), 1742);
+  EXPECT_DOUBLE_EQ(Spin(ctl::kOutputMaximumSpin)->Minimum(),
+                   Spin(ctl::kOutputMinimumSpin)->GetValue() + 90);
   Type(ctl::kOutputMinimumEdit, QStringLiteral("1700"));
   StepToEnd(ctl::kOutputMinimumSpin, Qt::Key_Up);
   EXPECT_EQ(Edit(ctl::kOutputMinimumEdit)->text(), "1742");
