@@ -132,6 +132,10 @@ Task<> CQorvelControllerDlg::ShowConfigurationRead(const Configuration& values,
   const std::uint64_t generation = m_linkGeneration;
   // The unit's own units first: the limits set from its range keep the span of those units.
   ShowUnitsOfRead(thermometer);
+  // The one field the defaults below leave as it was gets its value read first as well: the
+  // saves of those steps would otherwise refuse what the user had typed there, with a message
+  // about a field this read replaces anyway.
+  SetSpinValue(ctl::kCalibrationSpin, values.userCalibration);
   co_await ApplyThermometerRanges(chain);
   if (generation != m_linkGeneration) co_return;
   m_typeClass = thermometer.typeClass;

@@ -340,6 +340,30 @@ TEST_F(PanelValues, anOutputTypedBeyondItsLimitLeavesTheOtherSteppingInsideTheRa
   }
 }
 
+TEST_F(PanelValues, aReadOverAFieldThatIsNoValueReplacesItWithoutAWord) {
+  StartSimulator("127.0.125.9", {});
+  SendWindowTo("127.0.125.9");
+  rig.Build();
+  Type(ctl::kCalibrationEdit, QStringLiteral("1000.5"));
+  rig.prompts.Clear();
+  rig.prompts.AnswerYes();  // read the unit over the panel's edits
+  Connect();
+  EXPECT_TRUE(Messages().empty()) << Messages()[0].toStdString();
+  EXPECT_EQ(Edit(ctl::kCalibrationEdit)->text(), "1000");
+  EXPECT_TRUE(w().IsPanelInSync());
+  // The same for the read command, over text that is no number at all.
+  ASSERT_TRUE(simulator->Model().Set("UAP", "1010"));
+  for (const char* typed : {"x12", "999.9"}) {
+    Type(ctl::kCalibrationEdit, QString::fromLatin1(typed));
+    rig.prompts.Clear();
+    rig.prompts.AnswerYes();
+    Press(QKeySequence(Qt::Key_F5));  // Read from Thermometer
+    EXPECT_TRUE(Messages().empty()) << typed;
+    EXPECT_EQ(Edit(ctl::kCalibrationEdit)->text(), "1010") << typed;
+    EXPECT_TRUE(w().IsPanelInSync()) << typed;
+  }
+}
+
 TEST_F(PanelValues, aFullPollLeavesTextThatIsNoNumberForTheWriteToRefuse) {
   ConnectTo("127.0.125.5");
   Type(ctl::kEmissivityEdit, QStringLiteral("0.9x"));
