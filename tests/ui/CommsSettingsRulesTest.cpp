@@ -93,7 +93,7 @@ TEST(CommunicationSettings, okTakesTheDialogsValuesByTheRules) {
   };
   const Case cases[] = {
       {{7, 1, 2, 0, "127.0.46.9"}, true},
-      {{0, 4, 8, 1, "127.0.46.10"}, true},  // over Ethernet nothing would write it
+      {{0, 4, 8, 1, "127.0.46.10"}, true},   // over Ethernet nothing would write it
       {{0, -1, 0, 0, "127.0.46.9"}, false},  // lists with nothing chosen
   };
   for (const Case& c : cases) {
