@@ -16,8 +16,10 @@ inline constexpr std::uint32_t kFlagUnderRange = 0x10;
 inline constexpr std::uint32_t kFlagOverRange = 0x20;
 inline constexpr std::uint32_t kFlagSignalLost = 0x40;  // only ever set by a test or option
 inline constexpr std::uint32_t kFlagAlarm1 = 0x200;
-inline constexpr std::uint32_t kFlagAlarm2 = 0x400;
-inline constexpr std::uint32_t kFlagInternalHot = 0x800;
+inline constexpr std::uint32_t kFlagSignalWeak = 0x400;  // only ever set by a test or option
+inline constexpr std::uint32_t kFlagAlarm2 = 0x800;
+// No lamp shows this bit: the window takes the internal temperature itself for its lamp.
+inline constexpr std::uint32_t kFlagInternalHot = 0x1000;
 
 inline constexpr const char* kMemoryStoreCode = "3958";
 inline constexpr std::size_t kLabelLimit = 15;  // characters a label keeps

@@ -158,7 +158,9 @@ class CQorvelControllerDlg : public QDialog {
   void ApplyThermometerKind(int kind);
   Task<> ApplyThermometerRanges(Chain chain);
   Task<> ResetPanelDefaults(Chain chain);
-  Task<> ApplyEmissivityControl(Chain chain);
+  // With `tellOutOfRange`, a fixed value outside the unit's range is told to the user (a click or
+  // a load asked for it); it is never sent by this.
+  Task<> ApplyEmissivityControl(Chain chain, bool tellOutOfRange = false);
   void ShowAveragerControls(bool show);
   void ShowPeakPickerControls(bool show);
 
@@ -274,6 +276,9 @@ class CQorvelControllerDlg : public QDialog {
   Task<> ShowConfigurationRead(const Configuration& values, const Thermometer& thermometer,
                                Chain chain);
   Configuration CollectConfiguration() const;
+  // The units of a unit read, and what depends on them: the gauge, the internal alarm level and
+  // the output span.
+  void ShowUnitsOfRead(const Thermometer& thermometer);
   void SetPanelReadOnly(bool readOnly);
 
   // Configuration files and the file commands
@@ -326,6 +331,22 @@ class CQorvelControllerDlg : public QDialog {
   double SpinValue(int id) const;
   void SetSpinValue(int id, double value);
   void SetRangeLimits();
+  // The output maximum and minimum each limited by the other's shown value, so that neither
+  // steps to a span a write refuses.
+  void SetOutputSpanLimits();
+  // The panel's limits, held in units `from`, in units `to`, as a file or a units change
+  // brings them.
+  void ConvertLimits(std::int32_t from, std::int32_t to);
+  // A field in use whose value its own limits do not hold is marked, and says its limits.
+  void ShowFieldValidity(int spinId);
+  void ShowAllFieldValidity();
+  // The level fields of the alarms that have a level are enabled, the others disabled.
+  void ShowAlarmLevelAccess();
+  // The emissivity field is edited only while its control is fixed.
+  void ShowEmissivityAccess();
+  void TellEmissivityRange(int kind);
+  // The emissivity that the unit holds with its control fixed, as read from or written to it.
+  void KeepWrittenEmissivity(const Configuration& written);
   // Members to controls, all of them, whatever the panel holds.
   void ShowAllMembers();
   void OnSignalProcessing(int buttonId);
@@ -335,7 +356,8 @@ class CQorvelControllerDlg : public QDialog {
   void OnEmissivityControlClicked(int index);
   Task<> OnEmissivityFixed(Chain chain);
   Task<> OnTemperatureUnits();
-  void CoupleOutputSpan(bool maximumStepped);
+  // Every temperature the panel and the live views hold, from units `from` to units `to`.
+  void ConvertTemperatures(std::int32_t from, std::int32_t to);
   void OnGaugeDoubleClick();
   void SetText(int id, const QString& text);
 
@@ -408,13 +430,15 @@ class CQorvelControllerDlg : public QDialog {
   Configuration m_members = PanelConstructionValues();
   RadioGroups m_radioGroups;
   bool m_writingUnitAddress = false;  // the window's own write of edit 2112: no edit
-  std::int32_t m_limitLow = 0;        // the thermometer's range, in the current units
-  std::int32_t m_limitHigh = 0;
+  // The thermometer's range, in the current units; until a unit is read, that of a Celsius unit
+  // measuring 0 to 1000, so that the panel's limits are ones a unit would take.
+  std::int32_t m_limitLow = 0;
+  std::int32_t m_limitHigh = 1000;
   std::int32_t m_minOutputSpan = 50;
   std::int32_t m_thermometerNumber = 0;
   std::int32_t m_typeClass = kTypeUnknown;  // of the thermometer last read
-  // The emissivity or non-grey ratio last read with the emissivity control fixed; none until
-  // such a read.
+  // The emissivity or non-grey ratio that the unit on the link held with its emissivity control
+  // fixed, as last read from it or written to it; none for a unit that never had one.
   std::optional<double> m_storedEmissivity;
 
   // Live readings

@@ -11,6 +11,7 @@
 #include "link/Scans.h"
 
 #include "ui/CQorvelControllerDlg.h"
+#include "ui/PanelFields.h"
 #include "widgets/CDecimalSpinCtrl.h"
 #include "widgets/Latin1.h"
 #include "widgets/Prompts.h"
@@ -32,16 +33,11 @@ const QString& RejectedInEmissivity() {
   return rejected;
 }
 
-// The buddies of the decimal spin controls.
-constexpr int kDecimalEdits[] = {
-    ctl::kEmissivityEdit,    ctl::kAlarm1LevelEdit,   ctl::kAlarm2LevelEdit,
-    ctl::kThresholdEdit,     ctl::kDelayOnEdit,       ctl::kDelayOffEdit,
-    ctl::kOutputMaximumEdit, ctl::kOutputMinimumEdit, ctl::kCalibrationEdit};
-
 // A text the panel's arithmetic can take: it begins (after spaces) with a finite number.
-bool HoldsFiniteNumber(const QString& text) {
+std::optional<double> FiniteNumber(const QString& text) {
   const std::optional<double> value = ScanDouble(ToLatin1(text));
-  return value && std::isfinite(*value);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -64,8 +60,10 @@ bool CQorvelControllerDlg::RefuseInput(int controlId, const QString& text, const
 }
 
 bool CQorvelControllerDlg::CheckEmissivityText() {
+  auto* spin = Control<CDecimalSpinCtrl>(ctl::kEmissivitySpin);
   auto* edit = Control<QLineEdit>(ctl::kEmissivityEdit);
-  if (!edit || EmissivityTextIsNumeric(edit->text())) return true;
+  if (!edit || (spin && !FieldInUse(*spin, *edit)) || EmissivityTextIsNumeric(edit->text()))
+    return true;
   return RefuseInput(ctl::kEmissivityEdit, QStringLiteral("Please enter a numeric value"),
                      QStringLiteral("Wrong input format"));
 }
@@ -74,11 +72,20 @@ bool CQorvelControllerDlg::CheckDecimalTexts() {
   // The values behind these fields are read as numbers by every save, write and file; text that
   // holds none, or no finite one ("1e400", "nan"), would be taken as something the user never
   // typed.
-  for (int id : kDecimalEdits) {
-    auto* edit = Control<QLineEdit>(id);
-    if (!edit || !edit->isVisibleTo(this) || HoldsFiniteNumber(edit->text())) continue;
-    return RefuseInput(id, QStringLiteral("Please enter a numeric value"),
-                       QStringLiteral("Wrong input format"));
+  for (int id : kPanelDecimalSpins) {
+    auto* spin = Control<CDecimalSpinCtrl>(id);
+    QLineEdit* edit = spin ? spin->Buddy() : nullptr;
+    if (!edit || !FieldInUse(*spin, *edit)) continue;
+    const std::optional<double> value = FiniteNumber(edit->text());
+    if (!value) {
+      return RefuseInput(edit->objectName().toInt(), QStringLiteral("Please enter a numeric value"),
+                         QStringLiteral("Wrong input format"));
+    }
+    // A field of whole numbers would drop a typed fraction without a word.
+    if (spin->Decimals() == 0 && *value != std::trunc(*value)) {
+      return RefuseInput(edit->objectName().toInt(), QStringLiteral("Enter an integer."),
+                         QStringLiteral("Wrong input format"));
+    }
   }
   return true;
 }
@@ -137,7 +144,8 @@ bool CQorvelControllerDlg::ExchangeUnitAddress(bool save) {
     return true;
   }
   auto* edit = Control<QLineEdit>(ctl::kUnitAddressEdit);
-  if (!edit) return true;
+  // Read-only, the field shows the unit's address, which the settings hold already.
+  if (!edit || edit->isReadOnly()) return true;
   const QString text = edit->text().trimmed();
   // The field is empty while no thermometer is connected (a lost unit clears it, and nothing
   // fills it before the first connection): the settings keep their address then, rather than
@@ -155,7 +163,9 @@ bool CQorvelControllerDlg::ExchangeUnitAddress(bool save) {
 }
 
 bool CQorvelControllerDlg::DoDataExchange(bool save) {
-  if (!CheckEmissivityText()) return false;
+  // Only saving checks the fields: loading runs without the user (the full poll among others),
+  // and a message then would be about nothing the user did.
+  if (save && !CheckEmissivityText()) return false;
   if (save && !CheckDecimalTexts()) return false;
   ExchangeStatic(save, ctl::kLabelStatus, m_labelStatus);
   ExchangeStatic(save, ctl::kProcessingStatus, m_processingStatus);

@@ -13,16 +13,17 @@
 #include "ui/PanelUnits.h"
 #include "widgets/CDecimalSpinCtrl.h"
 #include "widgets/CListSpinCtrl.h"
+#include "widgets/Prompts.h"
 
 namespace zemra {
 namespace {
 
-constexpr int kAccel2 = 5, kAccel3 = 20;
 constexpr int kAveragerMode = 1, kPeakPickerMode = 2;
 constexpr int kFifthAlarmMode = 4;  // the obscuration alarm, ratio thermometers only
 constexpr int kDefaultAveragingIndex = 1;
 constexpr int kDefaultDecayIndex = 12;
 constexpr int kStringEmissivity = 12, kStringNonGreyRatio = 13;
+const QString kObscuredText = QStringLiteral("Obscured");
 
 constexpr int kEmissivityOnlyControls[] = {ctl::kEmissivityFrame, ctl::kEmissivityFixedButton,
                                            ctl::kEmissivityAnalogueButton,
@@ -32,11 +33,6 @@ constexpr int kRatioOnlyControls[] = {ctl::kObscurationLampCaption, ctl::kObscur
                                       ctl::kDriveInvertedButton};
 
 }  // namespace
-
-void CQorvelControllerDlg::SetSpinRange(int id, double minimum, double maximum, double step) {
-  if (auto* spin = Control<CDecimalSpinCtrl>(id))
-    spin->SetRange(minimum, maximum, step, kAccel2, kAccel3);
-}
 
 double CQorvelControllerDlg::SpinValue(int id) const {
   auto* spin = Control<CDecimalSpinCtrl>(id);
@@ -59,11 +55,20 @@ void CQorvelControllerDlg::OnSignalProcessing(int buttonId) {
 }
 
 void CQorvelControllerDlg::OnAlarmMode() {
+  // The choice is an edit even when a field elsewhere keeps the save below from taking it.
+  MarkPanelEdited();
   ApplyAlarmModeRule();
 }
 
 bool CQorvelControllerDlg::ApplyAlarmModeRule() {
   if (!SavePanelKeepingDriveMode()) return false;
+  ShowAlarmLevelAccess();
+  if (!SavePanelKeepingDriveMode()) return false;
+  MarkPanelEdited();
+  return true;
+}
+
+void CQorvelControllerDlg::ShowAlarmLevelAccess() {
   // Only a low or a high alarm has a level of its own.
   const std::pair<int, int> levels[] = {{ctl::kAlarm1LevelEdit, ctl::kAlarm1LevelSpin},
                                         {ctl::kAlarm2LevelEdit, ctl::kAlarm2LevelSpin}};
@@ -72,10 +77,8 @@ bool CQorvelControllerDlg::ApplyAlarmModeRule() {
         m_members.alarmMode.value[alarm] == 0 || m_members.alarmMode.value[alarm] == 1;
     for (int id : {levels[alarm].first, levels[alarm].second})
       if (QWidget* control = Control(id)) control->setEnabled(hasLevel);
+    ShowFieldValidity(levels[alarm].second);
   }
-  if (!SavePanelKeepingDriveMode()) return false;
-  MarkPanelEdited();
-  return true;
 }
 
 // --- The thermometer's kind and range ---
@@ -89,12 +92,15 @@ void CQorvelControllerDlg::ApplyThermometerKind(int kind) {
     caption->setVisible(kind != kTypeNeither);
   for (int id : kEmissivityOnlyControls)
     if (QWidget* control = Control(id)) control->setVisible(kind != kTypeNeither);
-  if (kind == kTypeSingleWavelength) SetSpinRange(ctl::kEmissivitySpin, 0.1, 1.0, 0.001);
-  if (ratio) SetSpinRange(ctl::kEmissivitySpin, 0.8, 1.25, 0.001);
+  if (kind != kTypeNeither) {
+    const ValueRange range = EmissivityRange(kind);
+    SetSpinRange(ctl::kEmissivitySpin, range.minimum, range.maximum, 0.001);
+  }
   for (int id : {ctl::kAlarm1ModeCombo, ctl::kAlarm2ModeCombo}) {
     auto* combo = Control<QComboBox>(id);
     if (!combo) continue;
-    if (ratio && combo->count() < kFifthAlarmMode + 1) combo->addItem(QStringLiteral("Obscured"));
+    if (ratio && combo->count() < kFifthAlarmMode + 1) combo->addItem(kObscuredText);
+    if (ratio) combo->setItemText(kFifthAlarmMode, kObscuredText);
     if (!ratio && combo->count() == kFifthAlarmMode + 1) combo->removeItem(kFifthAlarmMode);
   }
   if (!ratio) {
@@ -102,15 +108,7 @@ void CQorvelControllerDlg::ApplyThermometerKind(int kind) {
   }
   for (int id : kRatioOnlyControls)
     if (QWidget* control = Control(id)) control->setVisible(ratio);
-}
-
-void CQorvelControllerDlg::SetRangeLimits() {
-  SetSpinRange(ctl::kAlarm1LevelSpin, m_limitLow, m_limitHigh, 1);
-  SetSpinRange(ctl::kAlarm2LevelSpin, m_limitLow, m_limitHigh, 1);
-  SetSpinRange(ctl::kOutputMaximumSpin, m_limitLow + m_minOutputSpan, m_limitHigh, 1);
-  SetSpinRange(ctl::kOutputMinimumSpin, m_limitLow, m_limitHigh - m_minOutputSpan, 1);
-  SetSpinRange(ctl::kThresholdSpin, m_limitLow, m_limitHigh, 1);
-  SetSpinRange(ctl::kCalibrationSpin, 800, 1200, 1);
+  ShowFieldValidity(ctl::kEmissivitySpin);
 }
 
 Task<> CQorvelControllerDlg::ApplyThermometerRanges(Chain chain) {
@@ -168,30 +166,37 @@ void CQorvelControllerDlg::ShowAllMembers() {
 
 // --- Emissivity control ---
 
-Task<> CQorvelControllerDlg::ApplyEmissivityControl(Chain chain) {
-  if (!m_connected) co_return;
+Task<> CQorvelControllerDlg::ApplyEmissivityControl(Chain chain, bool tellOutOfRange) {
+  if (!m_connected) {
+    // Without a unit the fields follow the choice, and nothing is asked of a unit.
+    ShowEmissivityAccess();
+    co_return;
+  }
   if (!SavePanelKeepingDriveMode()) co_return;
   auto job = ReadInformation;
   const InformationRead read = co_await m_worker->Run(chain, "information", 0, job);
-  auto* edit = Control<QLineEdit>(ctl::kEmissivityEdit);
-  auto* spin = Control<CDecimalSpinCtrl>(ctl::kEmissivitySpin);
+  ShowEmissivityAccess();
+  const int kind = read.result == LinkResult::kOk ? read.record.typeClass : kTypeUnknown;
   const bool fixed = m_members.emissivityControl == 0;
-  if (edit) edit->setReadOnly(!fixed);
-  if (spin) spin->setEnabled(fixed);
-  if (fixed && read.result == LinkResult::kOk && spin) {
-    // A value the unit would refuse for its kind is replaced by the lowest it takes, at once.
-    const double value = spin->GetValue();
-    if (read.record.typeClass == kTypeSingleWavelength && (value < 0.1 || value > 1.0)) {
-      spin->SetValue(0.1);
-      Task<> send = SendSetting(chain, PanelSetting::kEmissivity, 0.1);
-      co_await send;
-    } else if (read.record.typeClass == kTypeRatio && (value < 0.8 || value > 1.25)) {
-      spin->SetValue(0.8);
-      Task<> send = SendSetting(chain, PanelSetting::kNonGreyRatio, 0.8);
-      co_await send;
-    }
-  }
+  // A value the unit would refuse stays as it is, marked, until the user changes it: replacing
+  // it would send the unit a value nobody chose.
+  if (fixed && tellOutOfRange && (kind == kTypeSingleWavelength || kind == kTypeRatio) &&
+      !EmissivityRange(kind).Holds(SpinValue(ctl::kEmissivitySpin)))
+    TellEmissivityRange(kind);
   MarkPanelEdited();
+}
+
+void CQorvelControllerDlg::ShowEmissivityAccess() {
+  const bool fixed = m_radioGroups.Index(ctl::kEmissivityFixedButton) != 1;
+  if (auto* edit = Control<QLineEdit>(ctl::kEmissivityEdit)) edit->setReadOnly(!fixed);
+  if (auto* spin = Control<CDecimalSpinCtrl>(ctl::kEmissivitySpin)) spin->setEnabled(fixed);
+  ShowFieldValidity(ctl::kEmissivitySpin);
+}
+
+void CQorvelControllerDlg::TellEmissivityRange(int kind) {
+  m_prompts.Message(this, ModuleString(EmissivityRangeMessage(kind)), ModuleString(1),
+                    PromptIcon::kExclamation);
+  if (QWidget* edit = Control(ctl::kEmissivityEdit)) edit->setFocus();
 }
 
 Task<> CQorvelControllerDlg::SendSetting(Chain chain, PanelSetting setting, double value) {
@@ -214,6 +219,7 @@ Task<> CQorvelControllerDlg::SendSetting(Chain chain, PanelSetting setting, doub
 }
 
 void CQorvelControllerDlg::OnEmissivityControlClicked(int index) {
+  if (!m_connected) ShowEmissivityAccess();
   if (!m_connected || LinkCommandsHeld()) return;
   if (index == 0) {
     m_tasks.Start(OnEmissivityFixed(m_worker->BeginChain()));
@@ -228,15 +234,19 @@ Task<> CQorvelControllerDlg::OnEmissivityFixed(Chain chain) {
   auto job = ReadInformation;
   const InformationRead read = co_await m_worker->Run(chain, "information", 0, job);
   const int kind = read.result == LinkResult::kOk ? read.record.typeClass : kTypeUnknown;
-  // The value kept from the last read with a fixed emissivity; with none kept yet, the value
-  // shown stays and is what the unit gets, rather than a 0 it never had.
+  // The value this unit held with its emissivity fixed; with none kept for it, the value shown
+  // stays and is what the unit gets, rather than a 0 it never had.
   const double value = m_storedEmissivity.value_or(SpinValue(ctl::kEmissivitySpin));
   SetSpinValue(ctl::kEmissivitySpin, value);
   if (kind == kTypeSingleWavelength || kind == kTypeRatio) {
-    const PanelSetting setting =
-        kind == kTypeRatio ? PanelSetting::kNonGreyRatio : PanelSetting::kEmissivity;
-    Task<> send = SendSetting(chain, setting, value);
-    co_await send;
+    if (EmissivityRange(kind).Holds(value)) {
+      const PanelSetting setting =
+          kind == kTypeRatio ? PanelSetting::kNonGreyRatio : PanelSetting::kEmissivity;
+      Task<> send = SendSetting(chain, setting, value);
+      co_await send;
+    } else {
+      TellEmissivityRange(kind);
+    }
   }
   Task<> emissivity = ApplyEmissivityControl(chain);
   co_await emissivity;
@@ -246,8 +256,15 @@ Task<> CQorvelControllerDlg::OnEmissivityFixed(Chain chain) {
 
 Task<> CQorvelControllerDlg::OnTemperatureUnits() {
   const std::int32_t before = m_members.units;
-  if (!DoDataExchange(true) || m_members.units == before) co_return;
+  if (!DoDataExchange(true)) {
+    // The save refused a field: the choice shown goes back to the units the panel holds.
+    m_radioGroups.SetIndex(ctl::kCelsiusButton, before);
+    co_return;
+  }
+  if (m_members.units == before) co_return;
   const bool fahrenheit = m_members.units == 1;
+  // Edits not yet sent stay edits in the new units: the unit converts what it holds, not them.
+  const bool inSync = m_panelInSync;
   Chain chain = m_worker->BeginChain();
   if (m_connected) {
     Task<> send = SendSetting(chain, PanelSetting::kUnits, fahrenheit ? 1 : 0);
@@ -257,19 +274,10 @@ Task<> CQorvelControllerDlg::OnTemperatureUnits() {
                             : "\xB0"
                               "C";
   }
-  const auto convert = [fahrenheit](double t) {
-    return fahrenheit ? CelsiusToFahrenheit(t) : FahrenheitToCelsius(t);
-  };
-  for (int id : {ctl::kThresholdSpin, ctl::kOutputMaximumSpin, ctl::kOutputMinimumSpin,
-                 ctl::kAlarm1LevelSpin, ctl::kAlarm2LevelSpin})
-    SetSpinValue(id, convert(SpinValue(id)));
-  for (std::int32_t* member : {&m_limitLow, &m_limitHigh, &m_outputLow, &m_outputHigh, &m_rangeLow,
-                               &m_rangeHigh, &m_gaugeLow, &m_gaugeHigh})
-    *member = convert(*member);
-  m_internalAlarmLevel = fahrenheit ? 158 : 70;
-  m_minOutputSpan = fahrenheit ? 90 : 50;
+  ConvertTemperatures(before, m_members.units);
   DoDataExchange(false);
-  m_panelInSync = true;
+  m_panelInSync = inSync;
+  UpdateCommandUi();
   if (m_connected) {
     RedrawLiveViews();
     Task<> poll = PollThermometer(chain);
@@ -278,25 +286,26 @@ Task<> CQorvelControllerDlg::OnTemperatureUnits() {
   }
   SetSpinRange(ctl::kAlarm1LevelSpin, m_limitLow, m_limitHigh, 1);
   SetSpinRange(ctl::kAlarm2LevelSpin, m_limitLow, m_limitHigh, 1);
-  SetSpinRange(ctl::kOutputMinimumSpin, m_limitLow,
-               SpinValue(ctl::kOutputMaximumSpin) - m_minOutputSpan, 1);
-  SetSpinRange(ctl::kOutputMaximumSpin, SpinValue(ctl::kOutputMinimumSpin) + m_minOutputSpan,
-               m_limitHigh, 1);
+  SetOutputSpanLimits();
   SetSpinRange(ctl::kThresholdSpin, m_limitLow, m_limitHigh, 1);
 }
 
-// --- The output span and the gauge ---
-
-void CQorvelControllerDlg::CoupleOutputSpan(bool maximumStepped) {
-  // The arrows keep the span at least the minimum; typing changes no limits.
-  if (maximumStepped) {
-    SetSpinRange(ctl::kOutputMinimumSpin, m_limitLow,
-                 SpinValue(ctl::kOutputMaximumSpin) - m_minOutputSpan, 1);
-  } else {
-    SetSpinRange(ctl::kOutputMaximumSpin, SpinValue(ctl::kOutputMinimumSpin) + m_minOutputSpan,
-                 m_limitHigh, 1);
-  }
+void CQorvelControllerDlg::ConvertTemperatures(std::int32_t from, std::int32_t to) {
+  const bool fahrenheit = to == 1;
+  const auto convert = [fahrenheit](double t) {
+    return fahrenheit ? CelsiusToFahrenheit(t) : FahrenheitToCelsius(t);
+  };
+  for (int id : {ctl::kThresholdSpin, ctl::kOutputMaximumSpin, ctl::kOutputMinimumSpin,
+                 ctl::kAlarm1LevelSpin, ctl::kAlarm2LevelSpin})
+    SetSpinValue(id, convert(SpinValue(id)));
+  for (std::int32_t* member :
+       {&m_outputLow, &m_outputHigh, &m_rangeLow, &m_rangeHigh, &m_gaugeLow, &m_gaugeHigh})
+    *member = convert(*member);
+  ConvertLimits(from, to);
+  m_internalAlarmLevel = fahrenheit ? 158 : 70;
 }
+
+// --- The gauge ---
 
 void CQorvelControllerDlg::OnGaugeDoubleClick() {
   if (!m_linkOpen || LinkCommandsHeld()) return;

@@ -83,9 +83,9 @@ void CQorvelControllerDlg::AcceptCommsSettings(const CommsDialogResult& result) 
   m_comms.SerialAddress = result.lineAddress;
   m_comms.SerialBaudRate = result.baudIndex;
   m_comms.SerialPort = result.port;
+  m_comms.UseTcpMode = result.mode == 1;
   ApplyUnitAddressAccess();
   SetUnitAddressText();
-  m_comms.UseTcpMode = result.mode == 1;
   m_comms.IpAddress = result.ipAddress;
   // The port text is kept as it is: the link always connects to the thermometers' port.
   if (m_connected) {

@@ -8,6 +8,7 @@
 #include "files/FileLayer.h"
 #include "ui/CQorvelControllerDlg.h"
 #include "ui/InformationJob.h"
+#include "ui/PanelUnits.h"
 #include "widgets/CDecimalSpinCtrl.h"
 #include "widgets/CListSpinCtrl.h"
 #include "widgets/Prompts.h"
@@ -74,7 +75,11 @@ void CQorvelControllerDlg::ApplyFileValues(const ConfigValues& v) {
   // Decimal and list fields show their new values at once (and count as edits); the label and
   // the choices go into the members, shown when the panel next shows its members.
   if (v.label) m_members.label = *v.label;
-  if (v.units) m_members.units = *v.units;
+  if (v.units) {
+    // The limits follow the units that the file's temperatures are in.
+    ConvertLimits(m_members.units, *v.units);
+    m_members.units = *v.units;
+  }
   if (v.emissivity)
     SetSpinValue(ctl::kEmissivitySpin, ScaleFromFile(*v.emissivity, kEmissivityScale));
   if (v.timeFunction) m_members.timeFunction.tfn = *v.timeFunction;
@@ -162,15 +167,23 @@ Task<bool> CQorvelControllerDlg::LoadConfigFile(std::string path, Chain chain) {
     ExchangeLabel(false);
     ExchangeRadio(false, ctl::kOutput0To20Button, m_members.output.opt);
   }
+  SetRangeLimits();
+  SetOutputSpanLimits();
   if (!m_linkOpen) {
-    // The chosen signal processing shows its own controls, as its button does; without a unit
-    // nothing else of its handler applies.
+    // What the loaded choices show, enable and limit, as with a unit; without one nothing is
+    // asked of a unit and nothing saved from the panel.
     ShowAveragerControls(m_members.timeFunction.tfn == kAveragerMode);
     ShowPeakPickerControls(m_members.timeFunction.tfn == kPeakPickerMode);
+    ShowAlarmLevelAccess();
+    ShowEmissivityAccess();
+    if (parse.unit && parse.unit->typeClass != kTypeNeither) {
+      const ValueRange range = EmissivityRange(parse.unit->typeClass);
+      SetSpinRange(ctl::kEmissivitySpin, range.minimum, range.maximum, 0.001);
+    }
   } else {
     OnSignalProcessing(ctl::kProcessingNoneButton + m_members.timeFunction.tfn);
     try {
-      Task<> emissivity = ApplyEmissivityControl(chain);
+      Task<> emissivity = ApplyEmissivityControl(chain, true);
       co_await emissivity;
       ApplyAlarmModeRule();
     } catch (const ConnectionClosed&) {

@@ -7,6 +7,8 @@
 #include <QValidator>
 
 #include "ui/CQorvelControllerDlg.h"
+#include "ui/PanelFields.h"
+#include "ui/PanelUnits.h"
 #include "widgets/CDecimalSpinCtrl.h"
 #include "widgets/CListSpinCtrl.h"
 
@@ -54,6 +56,16 @@ class LabelValidator final : public QValidator {
     return Acceptable;
   }
 };
+
+// Room for the longest label of the widest characters: the frame and margins that a line edit
+// keeps around the 17 "x" its size hint holds, around 15 "W".
+void FitLabelWidth(QLineEdit& label) {
+  const QFontMetrics metrics = label.fontMetrics();
+  const int frame = label.sizeHint().width() - metrics.horizontalAdvance(QLatin1Char('x')) * 17;
+  const int needed = frame + metrics.horizontalAdvance(QString(kMaxLabelLength, QLatin1Char('W')));
+  if (label.minimumWidth() < needed) label.setMinimumWidth(needed);
+  if (label.maximumWidth() < needed) label.setMaximumWidth(needed);
+}
 
 // The longest unit address worth typing; longer text is no address either way.
 constexpr int kMaxUnitAddressText = 16;
@@ -107,21 +119,21 @@ void CQorvelControllerDlg::InitPanel() {
     list->SetList(CQRVSerialPort::GetAveragingTimes(), 0, false);
   if (auto* list = Control<CListSpinCtrl>(ctl::kDecaySpin))
     list->SetList(CQRVSerialPort::GetDecayRates(), 0, false);
-  // The formats that do not depend on the thermometer are set now, so a configuration loaded
-  // before any thermometer was read keeps its fractions.
+  // The formats and limits are set now, before any thermometer was read, so a configuration
+  // loaded or prepared without one keeps its fractions and steps only to values a unit takes.
   if (auto* spin = Control<CDecimalSpinCtrl>(ctl::kEmissivitySpin)) spin->SetDecimals(3);
-  for (int id : {ctl::kDelayOnSpin, ctl::kDelayOffSpin}) {
-    if (auto* spin = Control<CDecimalSpinCtrl>(id)) {
-      spin->SetRange(0, 10, 0.1, 5, 20);
-      spin->SetDecimals(1);
-    }
-  }
-  if (auto* spin = Control<CDecimalSpinCtrl>(ctl::kCalibrationSpin))
-    spin->SetRange(800, 1200, 1, 5, 20);
+  for (int id : {ctl::kDelayOnSpin, ctl::kDelayOffSpin})
+    if (auto* spin = Control<CDecimalSpinCtrl>(id)) spin->SetDecimals(1);
   ShowInitialValues();
+  const ValueRange emissivity = EmissivityRange(kTypeSingleWavelength);
+  SetSpinRange(ctl::kEmissivitySpin, emissivity.minimum, emissivity.maximum, 0.001);
+  SetSpinRange(ctl::kDelayOnSpin, 0, 10, 0.1);
+  SetSpinRange(ctl::kDelayOffSpin, 0, 10, 0.1);
+  SetRangeLimits();
   if (auto* label = Control<QLineEdit>(ctl::kLabelEdit)) {
     label->setValidator(new LabelValidator(label));
     label->setMaxLength(kMaxLabelLength);
+    FitLabelWidth(*label);
     // A longer label the program showed (a file's) keeps its room while it is being shortened;
     // once it fits, typing is held to the limit again.
     connect(label, &QLineEdit::textChanged, this, [label](const QString& text) {
@@ -140,9 +152,15 @@ void CQorvelControllerDlg::ShowInitialValues() {
   // Until a file or a thermometer fills them, the decimal fields show the panel's defaults
   // rather than nothing.
   const std::pair<int, double> values[] = {
-      {ctl::kEmissivitySpin, 1.0},   {ctl::kDelayOnSpin, 0.0},     {ctl::kDelayOffSpin, 1.0},
-      {ctl::kCalibrationSpin, 1000}, {ctl::kThresholdSpin, 0},     {ctl::kAlarm1LevelSpin, 0},
-      {ctl::kAlarm2LevelSpin, 0},    {ctl::kOutputMinimumSpin, 0}, {ctl::kOutputMaximumSpin, 0},
+      {ctl::kEmissivitySpin, 1.0},
+      {ctl::kDelayOnSpin, 0.0},
+      {ctl::kDelayOffSpin, 1.0},
+      {ctl::kCalibrationSpin, 1000},
+      {ctl::kThresholdSpin, 0},
+      {ctl::kAlarm1LevelSpin, 0},
+      {ctl::kAlarm2LevelSpin, 0},
+      {ctl::kOutputMinimumSpin, static_cast<double>(m_limitLow)},
+      {ctl::kOutputMaximumSpin, static_cast<double>(m_limitHigh)},
   };
   for (const auto& [id, value] : values)
     if (auto* spin = Control<CDecimalSpinCtrl>(id)) spin->SetValue(value);
@@ -164,6 +182,21 @@ void CQorvelControllerDlg::ConnectPanel() {
     connect(emissivity, &QLineEdit::textChanged, this, [this] {
       // With the emissivity on the analogue input the live poll rewrites this field.
       if (m_members.emissivityControl != 1) MarkPanelEdited();
+    });
+    // What the user types or steps is an edit in any mode (a file's analogue control leaves the
+    // field editable while no unit is connected).
+    connect(emissivity, &QLineEdit::textEdited, this, [this] { MarkPanelEdited(); });
+  }
+  if (auto* spin = Control<CDecimalSpinCtrl>(ctl::kEmissivitySpin))
+    connect(spin, &SpinButton::deltaPos, this, [this] { MarkPanelEdited(); });
+  for (int id : kPanelDecimalSpins) {
+    auto* spin = Control<CDecimalSpinCtrl>(id);
+    if (!spin || !spin->Buddy()) continue;
+    const bool output = id == ctl::kOutputMaximumSpin || id == ctl::kOutputMinimumSpin;
+    connect(spin->Buddy(), &QLineEdit::textChanged, this, [this, id, output] {
+      // Each output limits the other, typed or stepped, so neither reaches a refused span.
+      if (output) SetOutputSpanLimits();
+      ShowFieldValidity(id);
     });
   }
   for (int first : kTrackedGroups) {
@@ -191,10 +224,6 @@ void CQorvelControllerDlg::ConnectPanel() {
     if (auto* combo = Control<QComboBox>(id))
       connect(combo, &QComboBox::activated, this, [this] { OnAlarmMode(); });
   }
-  if (auto* maximum = Control<CDecimalSpinCtrl>(ctl::kOutputMaximumSpin))
-    connect(maximum, &SpinButton::deltaPos, this, [this] { CoupleOutputSpan(true); });
-  if (auto* minimum = Control<CDecimalSpinCtrl>(ctl::kOutputMinimumSpin))
-    connect(minimum, &SpinButton::deltaPos, this, [this] { CoupleOutputSpan(false); });
   if (QWidget* gauge = Control(ctl::kInternalGauge)) gauge->installEventFilter(this);
 }
 
@@ -225,9 +254,10 @@ void CQorvelControllerDlg::WriteUnitAddress(const QString& text) {
 }
 
 void CQorvelControllerDlg::ApplyUnitAddressAccess() {
-  // With a bus address the unit is reached by that address: its own is shown, not edited.
+  // With a bus address the unit is reached by that address, and over Ethernet nothing would
+  // write a new one: its own is shown, not edited.
   if (auto* edit = Control<QLineEdit>(ctl::kUnitAddressEdit))
-    edit->setReadOnly(m_comms.SerialAddress != 0);
+    edit->setReadOnly(m_comms.SerialAddress != 0 || m_comms.UseTcpMode);
 }
 
 }  // namespace zemra

@@ -3,6 +3,7 @@
 // while they run: the conflicting commands wait and the panel is read-only, with their progress
 // shown, and the polls resume a poll period after their end.
 #include <QAbstractButton>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -39,6 +40,7 @@ struct ConfigurationRead {
 struct ConfigurationWrite {
   LinkResult result = LinkResult::kOk;
   LinkErrors errors;
+  bool configurationSent = false;  // WriteConfiguration succeeded, whatever came after it
 };
 
 // The exchanges a write of `values` makes, for its progress: the information read, then the
@@ -128,11 +130,17 @@ Task<> CQorvelControllerDlg::ShowConfigurationRead(const Configuration& values,
                                                    const Thermometer& thermometer, Chain chain) {
   SetUnitAddressText();
   m_thermometerNumber = thermometer.typeNumber;
+  // The unit's own units first: the limits set from its range keep the span of those units.
+  ShowUnitsOfRead(thermometer);
+  // The one field the defaults below leave as it was gets its value read first as well: the
+  // saves of those steps would otherwise refuse what the user had typed there, with a message
+  // about a field this read replaces anyway.
+  SetSpinValue(ctl::kCalibrationSpin, values.userCalibration);
   Task<> ranges = ApplyThermometerRanges(chain);
   co_await ranges;
   m_typeClass = thermometer.typeClass;
-  // The value kept for a return to a fixed emissivity is only one read while it was fixed.
-  const bool fixed = m_members.emissivityControl == 0;
+  // The value kept for a return to a fixed emissivity is one this unit held while it was fixed.
+  const bool fixed = values.emissivityControl == 0;
   if (thermometer.typeClass == kTypeRatio) {
     if (fixed) m_storedEmissivity = values.nonGreyness;
     SetSpinValue(ctl::kEmissivitySpin, values.nonGreyness);
@@ -155,22 +163,16 @@ Task<> CQorvelControllerDlg::ShowConfigurationRead(const Configuration& values,
   m_members.alarmMode = values.alarmMode;
   m_members.alarmContacts = values.alarmContacts;
   SetSpinValue(ctl::kOutputMaximumSpin, values.output.omx);
-  SetSpinRange(ctl::kOutputMaximumSpin, SpinValue(ctl::kOutputMinimumSpin) + m_minOutputSpan,
-               m_limitHigh, 1);
   SetSpinValue(ctl::kOutputMinimumSpin, values.output.omn);
-  SetSpinRange(ctl::kOutputMinimumSpin, m_limitLow,
-               SpinValue(ctl::kOutputMaximumSpin) - m_minOutputSpan, 1);
+  // Both limits from both values read: a maximum limited by the minimum shown before the read
+  // could step below what the minimum read allows.
+  SetOutputSpanLimits();
   m_members.output.opt = values.output.opt;
   m_members.emissivityControl = values.emissivityControl;
   SetSpinValue(ctl::kCalibrationSpin, values.userCalibration);
   m_limitHigh = thermometer.rangeHigh;
   m_limitLow = thermometer.rangeLow;
-  m_members.units = thermometer.fahrenheit;
-  const bool fahrenheit = thermometer.fahrenheit != 0;
-  m_gaugeLow = fahrenheit ? 32 : 0;
-  m_gaugeHigh = fahrenheit ? 257 : 125;
-  m_internalAlarmLevel = fahrenheit ? 158 : 70;
-  m_minOutputSpan = fahrenheit ? 90 : 50;
+  ShowUnitsOfRead(thermometer);
   m_panelInSync = true;
   DoDataExchange(false);
   OnSignalProcessing(ctl::kProcessingNoneButton + m_members.timeFunction.tfn);
@@ -180,6 +182,23 @@ Task<> CQorvelControllerDlg::ShowConfigurationRead(const Configuration& values,
   m_panelInSync = true;
   DoDataExchange(false);
   UpdateCommandUi();
+}
+
+void CQorvelControllerDlg::ShowUnitsOfRead(const Thermometer& thermometer) {
+  m_members.units = thermometer.fahrenheit;
+  const bool fahrenheit = thermometer.fahrenheit != 0;
+  m_gaugeLow = fahrenheit ? 32 : 0;
+  m_gaugeHigh = fahrenheit ? 257 : 125;
+  m_internalAlarmLevel = fahrenheit ? 158 : 70;
+  m_minOutputSpan = fahrenheit ? 90 : 50;
+}
+
+void CQorvelControllerDlg::KeepWrittenEmissivity(const Configuration& written) {
+  // What the write sent with the control fixed is what the unit holds from now on, whether or
+  // not the store and the address that follow it succeed.
+  if (written.emissivityControl != 0) return;
+  if (m_typeClass == kTypeRatio) m_storedEmissivity = written.nonGreyness;
+  if (m_typeClass == kTypeSingleWavelength) m_storedEmissivity = written.emissivity;
 }
 
 Task<> CQorvelControllerDlg::OnWriteToThermometer(Chain chain) {
@@ -198,7 +217,8 @@ Task<> CQorvelControllerDlg::OnWriteToThermometer(Chain chain) {
   auto write = [values, setAddress, unitAddress](CQRVSerialPort& link) {
     ConfigurationWrite done;
     done.result = link.WriteConfiguration(values);
-    if (!Failed(done.result)) {
+    done.configurationSent = !Failed(done.result);
+    if (done.configurationSent) {
       // Once the whole configuration is out, the store follows whatever else is asked of the
       // link meanwhile: a unit left with settings it would lose at its next restart is the one
       // thing a write must not end with.
@@ -212,8 +232,8 @@ Task<> CQorvelControllerDlg::OnWriteToThermometer(Chain chain) {
   };
   const ConfigurationWrite done = co_await m_worker->Run(chain, "write", exchanges, write);
   SetPanelReadOnly(false);
+  if (done.configurationSent) KeepWrittenEmissivity(values);
   if (!HandleLinkResult(done.result, done.errors)) co_return;
-  if (m_members.emissivityControl == 0) m_storedEmissivity = SpinValue(ctl::kEmissivitySpin);
   update();
   m_panelInSync = true;
   m_unmatchedEdits = false;
@@ -238,8 +258,17 @@ Configuration CQorvelControllerDlg::CollectConfiguration() const {
   values.timeFunction = timeFunction;
   values.output.omx = Truncated(SpinValue(ctl::kOutputMaximumSpin));
   values.output.omn = Truncated(SpinValue(ctl::kOutputMinimumSpin));
-  values.alarmLevel.value[0] = Truncated(SpinValue(ctl::kAlarm1LevelSpin));
-  values.alarmLevel.value[1] = Truncated(SpinValue(ctl::kAlarm2LevelSpin));
+  const int levelSpins[] = {ctl::kAlarm1LevelSpin, ctl::kAlarm2LevelSpin};
+  for (int alarm = 0; alarm < 2; ++alarm) {
+    std::int32_t level = Truncated(SpinValue(levelSpins[alarm]));
+    // The write checks both levels but sends only those of a low or a high alarm: a level the
+    // mode does not use, disabled in the panel, must not refuse the write, and goes nowhere.
+    const std::int32_t mode = values.alarmMode.value[alarm];
+    if (mode != 0 && mode != 1)
+      level =
+          std::clamp(level, std::min(m_limitLow, m_limitHigh), std::max(m_limitLow, m_limitHigh));
+    values.alarmLevel.value[alarm] = level;
+  }
   values.emissivity = values.nonGreyness = SpinValue(ctl::kEmissivitySpin);
   values.userCalibration = Truncated(SpinValue(ctl::kCalibrationSpin));
   return values;

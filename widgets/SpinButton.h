@@ -49,7 +49,9 @@ class SpinButton : public QWidget {
   QToolButton* m_up;
   QToolButton* m_down;
   QPointer<QLineEdit> m_buddy;
-  SpinAccels m_accels = zemra::Accelerations(1, 1);
+  // The panel's own accelerations from the start, so that holding an arrow speeds up before any
+  // range was set too.
+  SpinAccels m_accels = zemra::Accelerations(5, 20);
   QElapsedTimer m_held;
 };
 

@@ -84,7 +84,8 @@ TEST(CommunicationSettings, theDialogIsGivenTheSettingsAndCancelChangesNothing) 
 }
 
 // OK takes the line address, baud rate, port, mode and IP address; the unit address and the port
-// text stay; the unit-address field is read-only with a bus address and shows the unit address.
+// text stay; the unit-address field is read-only with a bus address or over Ethernet and shows
+// the unit address.
 TEST(CommunicationSettings, okTakesTheDialogsValuesByTheRules) {
   struct Case {
     CommsDialogResult result;
@@ -92,7 +93,7 @@ TEST(CommunicationSettings, okTakesTheDialogsValuesByTheRules) {
   };
   const Case cases[] = {
       {{7, 1, 2, 0, "127.0.46.9"}, true},
-      {{0, 4, 8, 1, "127.0.46.10"}, false},
+      {{0, 4, 8, 1, "127.0.46.10"}, true},   // over Ethernet nothing would write it
       {{0, -1, 0, 0, "127.0.46.9"}, false},  // lists with nothing chosen
   };
   for (const Case& c : cases) {

@@ -63,6 +63,34 @@ TEST_F(LiveView, theFlagLampsFollowTheUnitsStatusFlags) {
   }
 }
 
+TEST_F(LiveView, eachAlarmTrippedInTheUnitLightsTheLampOfItsName) {
+  ConnectTo("127.0.24.8");
+  simulator->Model().SetSignal(500);
+  struct Case {
+    int tripped;  // the alarm whose high level lies below the signal
+    int lamp, otherLamp;
+  };
+  for (const Case& c :
+       {Case{0, ctl::kAlarm1Lamp, ctl::kAlarm2Lamp}, Case{1, ctl::kAlarm2Lamp, ctl::kAlarm1Lamp}}) {
+    for (int alarm = 0; alarm < 2; ++alarm) {
+      const std::string prefix = "A" + std::to_string(alarm + 1);
+      ASSERT_TRUE(simulator->Model().Set(prefix + "M", "1"));  // High Alarm
+      ASSERT_TRUE(simulator->Model().Set(prefix + "L", alarm == c.tripped ? "300" : "900"));
+    }
+    Poll();
+    EXPECT_EQ(w().LampColour(c.lamp), "red") << c.tripped;
+    EXPECT_EQ(w().LampColour(c.otherLamp), "green") << c.tripped;
+    EXPECT_EQ(w().LampColour(ctl::kSignalLamp), "green") << c.tripped;
+  }
+  // A hot unit lights the internal lamp from its temperature, and no other.
+  ASSERT_TRUE(simulator->Model().Set("A2L", "900"));
+  simulator->Model().SetInternalTemperature(75);
+  Poll();
+  EXPECT_EQ(w().LampColour(ctl::kInternalLamp), "red");
+  for (int lamp : {ctl::kSignalLamp, ctl::kAlarm1Lamp, ctl::kAlarm2Lamp})
+    EXPECT_EQ(w().LampColour(lamp), "green") << lamp;
+}
+
 TEST_F(LiveView, theInternalLampTurnsRedAtTheAlarmLevel) {
   ConnectTo("127.0.24.2");
   for (const auto& [celsius, colour] : {std::pair{70.0, "red"}, std::pair{69.0, "green"}}) {

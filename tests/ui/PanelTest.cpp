@@ -164,6 +164,10 @@ TEST_F(Panel, theLabelTakesFifteenTypedCharactersOfWhatTheUnitCanTake) {
 }
 
 TEST_F(Panel, aUnitAddressOutsideOneTo254IsRefusedAndTheSettingsFileKeptAsItWas) {
+  // A one-to-one serial line: the one link on which the panel's address is written to the unit.
+  WriteAll(rig.SettingsPath(),
+           "[Communication Settings]\r\nSerialAddress 0\r\nUseTcpMode 0\r\n"
+           "SerialUnitAddress 1\r\n[end]\r\n");
   rig.Build();
   const QByteArray before = ReadAll(rig.SettingsPath());
   struct Case {
@@ -187,6 +191,52 @@ TEST_F(Panel, aUnitAddressOutsideOneTo254IsRefusedAndTheSettingsFileKeptAsItWas)
   w().close();
   EXPECT_EQ(w().Comms().SerialUnitAddress, 12);
   EXPECT_TRUE(ReadAll(rig.SettingsPath()).contains("SerialUnitAddress 12\r\n"));
+}
+
+TEST_F(Panel, theLabelShowsFifteenOfItsWidestCharacters) {
+  rig.Build();
+  Type(ctl::kLabelEdit, QString(15, QLatin1Char('W')));
+  QLineEdit* label = Edit(ctl::kLabelEdit);
+  EXPECT_EQ(label->text().size(), 15);
+  const auto cursorLeft = [label] {
+    return label->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+  };
+  label->home(false);
+  const int start = cursorLeft();
+  label->end(false);
+  // The cursor at the end lies as far right as the whole text reaches: nothing scrolled away.
+  EXPECT_EQ(cursorLeft() - start, label->fontMetrics().horizontalAdvance(label->text()));
+  w().grab().save(QStringLiteral(ZEMRA_TEST_OUTPUT "/panel-label-wide.png"));
+}
+
+TEST_F(Panel, wholeNumberFieldsRefuseAFractionAsTheyRefuseLetters) {
+  rig.Build();
+  struct Case {
+    int edit;
+    const char* typed;
+    const char* message;  // empty: taken
+  };
+  const Case cases[] = {
+      {ctl::kAlarm1LevelEdit, "500.9", "Enter an integer."},
+      {ctl::kCalibrationEdit, "1000.5", "Enter an integer."},
+      {ctl::kAlarm1LevelEdit, "50x", ""},  // reads as 50, as the arrows read it
+      {ctl::kAlarm1LevelEdit, "x", "Please enter a numeric value"},
+      {ctl::kAlarm1LevelEdit, "500.0", ""},
+      {ctl::kDelayOnEdit, "2.5", ""},  // a field with decimals takes them
+  };
+  for (const Case& c : cases) {
+    rig.prompts.Clear();
+    Type(c.edit, QString::fromLatin1(c.typed));
+    Choose(ctl::kAlarm2ModeCombo, 0);  // saves the panel
+    Choose(ctl::kAlarm2ModeCombo, 1);
+    if (*c.message) {
+      ASSERT_FALSE(Messages().empty()) << c.typed;
+      EXPECT_EQ(Messages()[0], c.message) << c.typed;
+    } else {
+      EXPECT_TRUE(Messages().empty()) << c.typed;
+    }
+    Type(c.edit, QStringLiteral("900"));
+  }
 }
 
 TEST_F(Panel, anAlarmWithoutALevelDisablesItsLevelControls) {
@@ -254,7 +304,7 @@ TEST_F(Panel, eachKindLimitsTheEmissivityAndOffersItsAlarmModes) {
   EXPECT_DOUBLE_EQ(Spin(ctl::kEmissivitySpin)->Minimum(), 0.8);
   EXPECT_DOUBLE_EQ(Spin(ctl::kEmissivitySpin)->Maximum(), 1.25);
   ASSERT_EQ(Combo(ctl::kAlarm1ModeCombo)->count(), 5);
-  EXPECT_EQ(Combo(ctl::kAlarm1ModeCombo)->itemText(4), "Obscuration Alarm");
+  EXPECT_EQ(Combo(ctl::kAlarm1ModeCombo)->itemText(4), "Obscured");
   EXPECT_TRUE(Button(ctl::kDriveNormalButton)->isVisibleTo(&w()));
   w().grab().save(QStringLiteral(ZEMRA_TEST_OUTPUT "/panel-ratio.png"));
 }
@@ -340,6 +390,17 @@ TEST_F(Panel, aClickOnFixedEmissivitySendsTheControlAndTheValueAtOnce) {
   EXPECT_EQ(sets[1].substr(0, 8), "EMS 950\x03");
   EXPECT_TRUE(Spin(ctl::kEmissivitySpin)->isEnabled());
   EXPECT_FALSE(Edit(ctl::kEmissivityEdit)->isReadOnly());
+}
+
+TEST_F(Panel, overEthernetTheUnitAddressIsTheUnitsOwnAndNotEdited) {
+  ConnectTo("127.0.23.8");
+  QLineEdit* address = Edit(ctl::kUnitAddressEdit);
+  EXPECT_EQ(address->text(), "1");
+  EXPECT_TRUE(address->isReadOnly()) << "nothing over Ethernet would write it";
+  address->setFocus();
+  QTest::keyClicks(address, QStringLiteral("7"));
+  EXPECT_EQ(address->text(), "1");
+  EXPECT_FALSE(w().IsCommandEnabled(cmd::kWrite));
 }
 
 TEST_F(Panel, aContactsChoiceSurvivesTheNextFullPoll) {

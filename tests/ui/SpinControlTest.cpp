@@ -105,6 +105,9 @@ TEST(CDecimalSpinCtrl, valueIsTheBuddysTextAndArrowsClamp) {
   EXPECT_EQ(w.spin->Maximum(), 100.0);
   EXPECT_EQ(w.spin->StepSize(), 1.0);
   EXPECT_EQ(w.spin->Decimals(), 0);
+  // Held arrows speed up before any range was set, as after one.
+  EXPECT_EQ(w.spin->Accelerations()[1].increment, 5);
+  EXPECT_EQ(w.spin->Accelerations()[2].increment, 20);
 
   w.spin->SetRange(0.1, 1.0, 0.001, 5, 20);
   w.spin->SetDecimals(3);

@@ -51,6 +51,14 @@ std::string SettingsText(const CommsSettings& s) {
   return ComposeCommsSettings(s);
 }
 
+// A one-to-one serial line, the one link on which the panel's unit address is edited: the
+// settings a fresh folder is given, but for the mode.
+QByteArray SerialOneToOneSettings() {
+  CommsSettings s = CommsSettings::FileDefaults();
+  s.UseTcpMode = false;
+  return QByteArray::fromStdString(SettingsText(s));
+}
+
 class MainWindow : public ::testing::Test {
  protected:
   WindowRig rig;
@@ -148,6 +156,7 @@ TEST_F(MainWindow, firstStartWritesTheDefaultSettings) {
 }
 
 TEST_F(MainWindow, closeBoxWritesTheSettingsEvenWhenTheUserStays) {
+  WriteAll(rig.SettingsPath(), SerialOneToOneSettings());
   rig.Build();
   QFile::remove(rig.SettingsPath());
   w().MarkPanelEdited();
@@ -160,6 +169,7 @@ TEST_F(MainWindow, closeBoxWritesTheSettingsEvenWhenTheUserStays) {
   EXPECT_EQ(rig.prompts.shown()[0].caption, w().ModuleString(1));
   EXPECT_TRUE(w().isVisible());
   CommsSettings expected = CommsSettings::FileDefaults();
+  expected.UseTcpMode = false;
   expected.SerialUnitAddress = 7;
   EXPECT_EQ(ReadAll(rig.SettingsPath()).toStdString(), SettingsText(expected));
 
@@ -179,6 +189,7 @@ TEST_F(MainWindow, exitFromTheMenuWritesTheSettingsAsTheCloseBoxDoes) {
 }
 
 TEST_F(MainWindow, anInvalidUnitAddressKeepsTheSettingsFileAsItWas) {
+  WriteAll(rig.SettingsPath(), SerialOneToOneSettings());
   rig.Build();
   const QByteArray before = ReadAll(rig.SettingsPath());
   struct Case {
