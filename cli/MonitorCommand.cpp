@@ -38,7 +38,8 @@ void PrintReading(const Reading& r, Format format, std::ostream& out) {
   switch (format) {
     case Format::kCsv:
       // The window's recording writes the same rows.
-      out << ReadingCsvRow({r.when, r.temperature, r.internalTemperature, r.flags, r.laser});
+      out << ReadingCsvRow({r.when, r.temperature, r.internalTemperature, r.flags, r.laser,
+                            r.fahrenheit ? 'F' : 'C'});
       break;
     case Format::kJson:
       out << JsonObject()

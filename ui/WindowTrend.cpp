@@ -3,10 +3,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDockWidget>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <algorithm>
 
 #include "ui/CQorvelControllerDlg.h"
 #include "ui/LivePoll.h"
@@ -33,11 +37,15 @@ struct MenuEntry {
 }  // namespace
 
 void CQorvelControllerDlg::BuildMonitoring() {
-  m_trend = new CTrendPanel(this);
-  // Below the form and above the status line, which is added after this.
-  layout()->addWidget(m_trend);
-  BuildTrafficView();
+  m_trendDock = new QDockWidget(QStringLiteral("Trend"), m_frame);
+  m_trendDock->setObjectName(QStringLiteral("trendDock"));
+  m_trend = new CTrendPanel(m_trendDock);
+  m_trendDock->setWidget(m_trend);
   BuildMonitoringMenus();
+  AddDock(m_trendDock, cmd::kViewTrend);
+  BuildTrafficView();
+  BuildHelpMenu();
+  ShowShortcutsInToolTips();
 }
 
 void CQorvelControllerDlg::BuildMonitoringMenus() {
@@ -70,9 +78,8 @@ void CQorvelControllerDlg::BuildMonitoringMenus() {
 bool CQorvelControllerDlg::OnMonitoringCommand(int id) {
   switch (id) {
     case cmd::kViewTrend:
-      m_trend->setVisible(!m_trend->isVisible());
-      if (QAction* action = m_commandActions[cmd::kViewTrend])
-        action->setChecked(m_trend->isVisible());
+      m_trendDock->setVisible(m_trendDock->isHidden());
+      if (!m_trendDock->isHidden()) m_trendDock->raise();
       FitToPanels();
       return true;
     case cmd::kViewTraffic:
@@ -84,6 +91,12 @@ bool CQorvelControllerDlg::OnMonitoringCommand(int id) {
     case cmd::kStopRecording:
       StopRecording();
       return true;
+    case cmd::kHelpGuide:
+      ShowGuide();
+      return true;
+    case cmd::kAbout:
+      m_tasks.Start(OnAbout());
+      return true;
     default:
       return false;
   }
@@ -91,18 +104,20 @@ bool CQorvelControllerDlg::OnMonitoringCommand(int id) {
 
 void CQorvelControllerDlg::FitToPanels() {
   // The window takes the height of what it shows, as a dialog does, unless the user made it
-  // fill the screen.
+  // fill the screen; never more than the screen has.
   if (isMaximized() || isFullScreen()) return;
   layout()->activate();
-  resize(width(), sizeHint().height());
+  resize(width(), std::min(sizeHint().height(), screen()->availableGeometry().height()));
 }
 
 void CQorvelControllerDlg::FeedMonitoring(const PollResult& result) {
-  FeedTrend();
-  RecordPoll(result);
+  const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+  const std::optional<QString> gap = TakeReadingGap(now);
+  FeedTrend(gap.has_value());
+  RecordPoll(result, now, gap);
 }
 
-void CQorvelControllerDlg::FeedTrend() {
+void CQorvelControllerDlg::FeedTrend(bool startsLine) {
   if (!m_trend) return;
   // Another thermometer starts a trend of its own; the same one found again goes on with its.
   const auto* serial = Control<QLineEdit>(ctl::kSerialNumberEdit);
@@ -136,8 +151,8 @@ void CQorvelControllerDlg::FeedTrend() {
       scale.levels.push_back({QString::fromLatin1(name), SpinValue(spin)});
   }
   m_trend->SetScale(scale);
-  m_trend->AddSample(
-      {QDateTime::currentMSecsSinceEpoch(), m_temperature, double(m_internalTemperature)});
+  m_trend->AddSample({QDateTime::currentMSecsSinceEpoch(), m_temperature,
+                      double(m_internalTemperature), startsLine});
 }
 
 }  // namespace zemra

@@ -65,6 +65,17 @@ std::int64_t TimeStep(std::int64_t spanMsecs) {
   return kSteps[std::size(kSteps) - 1];
 }
 
+std::vector<QPolygonF> TrendLines(const QPolygonF& line, const std::vector<qsizetype>& breaks) {
+  std::vector<QPolygonF> lines;
+  qsizetype from = 0;
+  for (qsizetype to : breaks) {
+    if (to > from && to <= line.size()) lines.push_back(line.mid(from, to - from));
+    from = std::max(from, to);
+  }
+  if (from < line.size()) lines.push_back(line.mid(from));
+  return lines;
+}
+
 TrendGeometry LayOutTrend(const TrendInputs& in, int width, int height) {
   TrendGeometry g;
   g.plot = QRectF(kLeftRoom, kTopRoom, std::max(1.0, width - kLeftRoom - kRightRoom),
@@ -77,6 +88,7 @@ TrendGeometry LayOutTrend(const TrendInputs& in, int width, int height) {
   for (const TrendSample& s : in.samples) {
     if (s.msecs < start || s.msecs > in.endMsecs) continue;
     const double x = g.plot.left() + double(s.msecs - start) / double(span) * g.plot.width();
+    if (s.startsLine && !g.temperature.isEmpty()) g.breaks.push_back(g.temperature.size());
     g.temperature << QPointF(x, AxisY(g.plot, s.temperature, in.low, high));
     g.internal << QPointF(x, AxisY(g.plot, s.internal, in.internalLow, internalHigh));
   }

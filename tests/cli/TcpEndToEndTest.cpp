@@ -145,7 +145,7 @@ TEST_F(TcpCli, diffShowsWhereTheThermometerDiffersFromAFile) {
   ASSERT_EQ(Run({"read-config", "same.zcf"}).exit, 0);
   const CliResult same = Run({"diff", "same.zcf"});
   EXPECT_EQ(same.exit, 0) << same.err;
-  EXPECT_EQ(same.out, "");
+  EXPECT_EQ(same.out, "No differences\n");
 
   WriteFile(dir_.File("other.zcf"),
             "[start]\r\n[Configuration information]\r\nLBL Kiln\r\nA2L 1500\r\nUAP 1000\r\n"
