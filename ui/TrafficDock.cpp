@@ -81,7 +81,7 @@ TrafficDock::TrafficDock(QWidget* parent) : QDockWidget(QStringLiteral("Traffic"
   const int widths[] = {90, 70, 120, 220, 180};
   for (int column = 0; column < 5; ++column) m_table->setColumnWidth(column, widths[column]);
   // Room for a couple of rows even where the screen is small; the dock can be floated for more.
-  m_table->setMinimumHeight(m_table->verticalHeader()->defaultSectionSize() * 3);
+  m_table->setMinimumHeight(m_table->verticalHeader()->defaultSectionSize() * 2);
   layout->addWidget(m_table, 1);
   setWidget(body);
 

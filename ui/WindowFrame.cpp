@@ -29,14 +29,16 @@ const char kDocksKey[] = "window/docks";
 
 // Asks for the whole form, so that the window opens showing all of it where the screen has
 // room; only a window made smaller than that scrolls. (The base class asks for a fraction of the
-// screen whatever its content.)
+// screen whatever its content.) The width has room for the vertical scroll bar too, so a panel
+// that scrolls down need not scroll sideways as well.
 class PanelScrollArea final : public QScrollArea {
  public:
   using QScrollArea::QScrollArea;
   QSize sizeHint() const override {
     if (!widget()) return QScrollArea::sizeHint();
     const int frame = 2 * frameWidth();
-    return widget()->sizeHint() + QSize(frame, frame);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return widget()->sizeHint() + QSize(frame + bar, frame);
   }
 };
 

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 #include "ui/CQorvelControllerDlg.h"
@@ -106,8 +107,17 @@ void CQorvelControllerDlg::FitToPanels() {
   // The window takes the height of what it shows, as a dialog does, unless the user made it
   // fill the screen; never more than the screen has.
   if (isMaximized() || isFullScreen()) return;
+  // A dock just shown or hidden is counted once the frame's layout has been redone.
+  m_frame->layout()->invalidate();
+  m_frame->layout()->activate();
+  layout()->invalidate();
   layout()->activate();
-  resize(width(), std::min(sizeHint().height(), screen()->availableGeometry().height()));
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const int room = screen()->availableGeometry().height() - frame.top() - frame.bottom();
+  resize(width(), std::min(sizeHint().height(), room));
+  // Moved up as far as it grew beyond the screen's bottom.
+  const int below = frameGeometry().bottom() - screen()->availableGeometry().bottom();
+  if (below > 0) move(x(), y() - below);
 }
 
 void CQorvelControllerDlg::FeedMonitoring(const PollResult& result) {

@@ -10,6 +10,7 @@ namespace {
 // Room around the plot for the axis labels and titles, in pixels.
 constexpr double kLeftRoom = 52, kRightRoom = 44, kTopRoom = 18, kBottomRoom = 20;
 constexpr int kValueTicks = 5;
+constexpr double kTickRoom = 20;        // pixels a value mark's label needs
 constexpr double kLevelLabelRoom = 12;  // pixels between two levels' labels
 
 double Clamp(double value, double low, double high) {
@@ -25,7 +26,9 @@ double AxisY(const QRectF& plot, double value, double low, double high) {
 
 std::vector<TrendTick> ValueTicks(const QRectF& plot, double low, double high) {
   std::vector<TrendTick> ticks;
-  const double step = NiceStep(high - low, kValueTicks);
+  // A short chart has fewer marks, so their labels do not run into each other.
+  const int marks = std::clamp(static_cast<int>(plot.height() / kTickRoom), 1, kValueTicks);
+  const double step = NiceStep(high - low, marks);
   for (double v = std::ceil(low / step) * step; v <= high + step * 1e-9; v += step)
     ticks.push_back({AxisY(plot, v, low, high), QString::number(v, 'g', 6)});
   return ticks;

@@ -55,6 +55,18 @@ TEST(TrendStore, convertingTheUnitChangesBothTemperaturesOfEverySample) {
   EXPECT_EQ(store.Newest().temperature, 500.0 * 9 / 5 + 32);
 }
 
+TEST(TrendLayout, aShortChartHasFewerValueMarksWhoseLabelsKeepApart) {
+  TrendInputs in;
+  in.low = 0;
+  in.high = 1000;
+  for (int height : {80, 100, 140, 200}) {
+    const TrendGeometry g = LayOutTrend(in, 600, height);
+    ASSERT_GE(g.temperatureTicks.size(), 2u) << height;
+    for (std::size_t i = 1; i < g.temperatureTicks.size(); ++i)
+      EXPECT_GE(std::abs(g.temperatureTicks[i].at - g.temperatureTicks[i - 1].at), 14.0) << height;
+  }
+}
+
 TEST(TrendLayout, linesBreakWhereNoReadingCame) {
   TrendInputs in;
   in.spanMsecs = 60'000;

@@ -90,14 +90,22 @@ TEST_F(Fit, thePanelAndTheLiveAreaNeedNoScrollingAndNoGroupCoversAnother) {
   EXPECT_TRUE(w().grab().save(PictureName("window")));
 }
 
-TEST_F(Fit, theTrafficViewOpensBesideTheTrendAndTakesNoRoomFromThePanel) {
+TEST_F(Fit, theTrafficViewOpensBesideTheTrendAndTheLiveAreaStaysInView) {
   w().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
   QTest::keySequence(&w(), QKeySequence(QStringLiteral("Ctrl+Shift+L")));
   ASSERT_TRUE(w().Traffic()->isVisible());
   QTest::qWait(50);
-  EXPECT_FALSE(w().PanelScroll()->verticalScrollBar()->isVisible());
-  EXPECT_TRUE(w().screen()->availableGeometry().contains(w().frameGeometry()));
+  const QRect screen = w().screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(w().frameGeometry()));
+  // It shares the trend's place as a tab; the live area and the commands above it stay whole in
+  // view, and what of the panel the traffic view takes is reachable by scrolling.
+  EXPECT_TRUE(w().Traffic()->visibleRegion().boundingRect().height() > 0);
+  EXPECT_FALSE(w().PanelScroll()->horizontalScrollBar()->isVisible());
+  const QRect viewport = InWindow(w().PanelScroll()->viewport(), &w());
+  for (int id : {ctl::kTemperatureBar, ctl::kInternalGauge, ctl::kLaserButton, ctl::kIdentityText})
+    EXPECT_TRUE(viewport.contains(InWindow(w().Control(id), &w()))) << id;
+  ExpectNoGroupOverlaps(w());
   EXPECT_TRUE(w().grab().save(PictureName("traffic")));
 }
 

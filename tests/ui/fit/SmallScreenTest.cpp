@@ -7,9 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <iostream>
 
-#include <QMainWindow>
 #include "ScreenEnvironment.h"
 #include "WindowRig.h"
 
@@ -27,20 +25,6 @@ TEST(SmallScreen, theWindowOpensOnItAndThePanelScrolls) {
   EXPECT_TRUE(rig.prompts.shown().empty());
   QScrollArea& scroll = *w.PanelScroll();
   QTest::qWait(50);  // the layout settles in the event loop
-  std::cerr << "window " << w.width() << "x" << w.height() << " viewport "
-            << scroll.viewport()->width() << "x" << scroll.viewport()->height() << " form "
-            << scroll.widget()->width() << "x" << scroll.widget()->height() << "\n";
-  const auto show = [](const char* name, QSize s) {
-    std::cerr << name << " " << s.width() << "x" << s.height() << "\n";
-  };
-  show("dialog hint", w.sizeHint());
-  show("dialog min", w.minimumSize());
-  show("frame hint", w.Frame()->sizeHint());
-  show("scroll hint", scroll.sizeHint());
-  show("form hint", scroll.widget()->sizeHint());
-  show("frame size", w.Frame()->size());
-  std::cerr << "frame geometry " << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
-            << w.frameGeometry().width() << "x" << w.frameGeometry().height() << "\n";
   EXPECT_TRUE(scroll.verticalScrollBar()->isVisible() || scroll.horizontalScrollBar()->isVisible());
   // The form keeps the size its layout needs inside the scroll area: no group over another.
   QWidget* form = scroll.widget();
