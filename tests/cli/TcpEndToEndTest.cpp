@@ -164,11 +164,13 @@ TEST_F(TcpCli, monitorRunsTheWindowsPollCycle) {
   std::istringstream lines(result.out);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "time,temperature,internal_temperature,flags,over_range,under_range,laser");
+  EXPECT_EQ(line,
+            "time,temperature,unit,internal_temperature,flags,over_range,under_range,laser,note");
   int rows = 0;
   while (std::getline(lines, line)) {
     ++rows;
-    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 6) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 8) << line;
+    EXPECT_NE(line.find(",C,"), std::string::npos) << line;  // the unit of every temperature
     EXPECT_NE(line.find(",0x0"), std::string::npos) << line;
   }
   EXPECT_EQ(rows, 12);
