@@ -1,6 +1,8 @@
 #include "app/CQorvelControllerApp.h"
 
 #include "files/DefaultConfigSeed.h"
+#include <QSettings>
+
 #include "platform/DataFolder.h"
 #include "ui/CQorvelControllerDlg.h"
 #include "ui/ModuleLoading.h"
@@ -23,6 +25,11 @@ bool CQorvelControllerApp::InitInstance() {
     if (!why) SeedDefaultConfig(folder, sources);
     return why;
   };
+  // The window's layout is the user's, kept in the user's configuration folder.
+  setup.windowStatePath = QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                    QStringLiteral("Orvane"), QStringLiteral("zemranet"))
+                              .fileName()
+                              .toStdString();
   {
     // The window lives exactly as long as its run; without a template the run returns at once
     // and no window is ever shown.

@@ -45,7 +45,8 @@ from FILE: one line per key, "KEY: thermometer VALUE, file VALUE", in the
 file's units (EMS and NGR times 1000, PON and POF times 10). Keys the file does
 not hold are not compared.
 
-Exit status 0 when they agree, 1 when they differ.
+When they agree it prints "No differences". Exit status 0 when they agree, 1
+when they differ.
 )";
 
 constexpr std::string_view kMonitorDetails =
@@ -95,10 +96,12 @@ constexpr std::string_view kGetDetails =
     R"(Reads one parameter and prints its value, scaled as the program shows it
 (EMS 950 is printed as 0.95, HTP in degrees, FLG in hexadecimal).
 
-Mnemonics: EMS NGR ANC LBL TFN AVR PPM PPT PPD PON POF A1L A2L A1M A2M A1C
-A2C OMX OMN OPT ODM UAP COM HTP IAC FLG LSR LPF TSN, and "IFO 0" and "IFO 1"
-(written IFO0 and IFO1 too) for the information texts. ODM prints the
+Mnemonics: EMS NGR ANC IRU LBL TFN AVR PPM PPT PPD PON POF A1L A2L A1M A2M
+A1C A2C OMX OMN OPT ODM UAP COM HTP IAC FLG LSR LPF TSN, and "IFO 0" and
+"IFO 1" (written IFO0 and IFO1 too) for the information texts. IRU is read
+from the information text (0 Celsius, 1 Fahrenheit). ODM prints the
 program's drive-mode flag, which is the inverse of the thermometer's value.
+BRT and MEM cannot be read: the thermometer only takes them.
 
 Options:
   --json    {"mnemonic": ..., "value": ...}
@@ -108,11 +111,31 @@ constexpr std::string_view kSetDetails =
     R"(Sets one parameter. The thermometer does not confirm settings; use "get" to
 read a value back and "store" to keep it over a power cycle.
 
+Values are checked as the window's panel checks them; temperatures are whole
+degrees in the thermometer's unit, within its range (read from it first).
+
   IRU 0|1        temperature unit, 0 Celsius, 1 Fahrenheit
   ANC 0|1        emissivity control, 1 when an analogue input sets it
   EMS 0.1-1.0    emissivity (single-wavelength thermometers)
   NGR 0.8-1.25   non-grey ratio (ratio thermometers)
+  LBL TEXT       label, at most 15 printable characters
+  TFN 0-3        signal processing: 0 none, 1 averager, 2 peak picker,
+                 3 track hold
+  AVR 0-15       averaging time, by its index in the list (0 0 s ... 15 512 s)
+  PPM 0|1        peak picker mode, 0 continuous, 1 triggered
+  PPT TEMP       peak picker threshold
+  PPD 0-12       peak picker decay rate, by its index (0 0 ... 12 512)
+  PON 0-10       peak picker delay on, seconds (tenths are kept)
+  POF 0-10       peak picker delay off, seconds (tenths are kept)
+  A1M|A2M 0-4    alarm mode: 0 low, 1 high, 2 internal ambient, 3 E/NG lost,
+                 4 obscuration
+  A1L|A2L TEMP   alarm level
+  A1C|A2C 0|1    alarm contacts, 0 open, 1 closed
+  OMN|OMX TEMP   analogue output span minimum and maximum, at least 50 C
+                 (90 F) apart
+  OPT 0|1        analogue output, 0 for 0-20 mA, 1 for 4-20 mA
   ODM 0|1        drive-mode flag (sent inverted, as the program does)
+  UAP 800-1200   user calibration
   COM 1-254      the thermometer's unit address on the serial bus
   BRT 0-5        the thermometer's baud-rate index (0 9600 ... 4 115200)
   LSR 1          switch the laser on

@@ -161,8 +161,13 @@ int RunDiff(const Invocation& inv, Session& session, CommandIo& io) {
   const std::int32_t typeClass = thermometer.typeClass;
   const std::vector<ConfigDifference> differences =
       CompareConfigValues(ToConfigValues(config, typeClass), *file.values, typeClass);
+  if (differences.empty()) {
+    // Silence would not tell agreement from a command that did nothing.
+    io.out << "No differences\n";
+    return kExitOk;
+  }
   PrintDifferences(differences, "file", io.out);
-  return differences.empty() ? kExitOk : kExitNoThermometer;
+  return kExitNoThermometer;
 }
 
 }  // namespace zemra::cli

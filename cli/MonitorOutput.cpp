@@ -73,7 +73,8 @@ void PrintMonitorReading(const MonitorUnit& unit, const gateway::UnitReading& r,
     case MonitorFormat::kCsv:
       // The window's recording writes the same columns after the unit's two.
       out << UnitReadingCsvRow(unit.Key(), SerialText(unit),
-                               {r.when, r.temperature, r.internalTemperature, r.flags, r.laser});
+                               {r.when, r.temperature, r.internalTemperature, r.flags, r.laser,
+                                r.fahrenheit ? 'F' : 'C', r.milliseconds});
       break;
     case MonitorFormat::kJson:
       out << JsonLine(unit, r);

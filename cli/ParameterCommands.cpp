@@ -79,6 +79,15 @@ const std::vector<Getter>& Getters() {
       {"EMS", Number(&L::ReadEMS)},
       {"NGR", Number(&L::ReadNGR)},
       {"ANC", Integer(&L::ReadANC)},
+      // The unit has no read of its own: the information record carries it.
+      {"IRU",
+       [](CQRVSerialPort& link, Value& v) {
+         v.kind = Value::Kind::kInteger;
+         Thermometer record;
+         const LinkResult result = link.ReadInformation(record);
+         if (result == LinkResult::kOk) v.integer = record.fahrenheit ? 1 : 0;
+         return result;
+       }},
       {"LBL", Text(&L::ReadLBL, Value::Kind::kText)},
       {"TFN", Integer(&L::ReadTFN)},
       {"AVR", Integer(&L::ReadAVR)},
@@ -174,6 +183,12 @@ int RunGet(const Invocation& inv, Session& session, CommandIo& io) {
   const auto& getters = Getters();
   const auto getter = std::find_if(getters.begin(), getters.end(),
                                    [&](const Getter& g) { return g.mnemonic == mnemonic; });
+  if (mnemonic == "BRT" || mnemonic == "MEM") {
+    return Report(io, kExitUsage,
+                  "get: " + mnemonic +
+                      " cannot be read; the thermometer only takes it (see "
+                      "\"zemractl set --help\" and \"zemractl store --help\")");
+  }
   if (getter == getters.end()) {
     return Report(
         io, kExitUsage,

@@ -10,7 +10,7 @@ ReadingRecorder::~ReadingRecorder() {
   Stop();
 }
 
-bool ReadingRecorder::Start(const std::string& path) {
+bool ReadingRecorder::Start(const std::string& path, const std::string& preface) {
   Stop();
   m_path = path;
   m_rows = 0;
@@ -21,7 +21,11 @@ bool ReadingRecorder::Start(const std::string& path) {
     m_error = std::strerror(errno);
     return false;
   }
-  return Write(ReadingCsvHeader());
+  return Write(preface + ReadingCsvHeader());
+}
+
+bool ReadingRecorder::AppendLines(const std::string& lines) {
+  return m_file && Write(lines);
 }
 
 bool ReadingRecorder::Append(const PollReading& reading) {

@@ -19,11 +19,14 @@ class ReadingRecorder {
   ReadingRecorder(const ReadingRecorder&) = delete;
   ReadingRecorder& operator=(const ReadingRecorder&) = delete;
 
-  // Creates (or empties) `path` and writes the header. False, with Error() set, when the file
-  // cannot be made or written.
-  bool Start(const std::string& path);
+  // Creates (or empties) `path` and writes `preface` (comment lines) and the header. False, with
+  // Error() set, when the file cannot be made or written.
+  bool Start(const std::string& path, const std::string& preface = {});
   // Writes one row. False, with Error() set and the recording stopped, when it cannot be written.
   bool Append(const PollReading& reading);
+  // Writes lines that are no reading (a gap, a comment), whole lines only; they are not counted
+  // as rows. False as Append.
+  bool AppendLines(const std::string& lines);
   void Stop();
 
   bool IsRecording() const { return m_file != nullptr; }

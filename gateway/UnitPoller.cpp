@@ -1,5 +1,6 @@
 #include "gateway/UnitPoller.h"
 
+#include <chrono>
 #include <string>
 
 #include "link/Information.h"
@@ -17,7 +18,10 @@ LinkResult UnitPoller::Next(UnitReading& reading) {
   std::int32_t internal = 0;
   Ignore(link_->ReadIAC(internal));
   reading.fahrenheit = fahrenheit_;
-  reading.when = std::time(nullptr);
+  const auto now = std::chrono::system_clock::now();
+  reading.when = std::chrono::system_clock::to_time_t(now);
+  reading.milliseconds = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   return LinkResult::kOk;
 }
 

@@ -10,6 +10,7 @@ namespace zemra::gateway {
 // One poll's live readings of one unit.
 struct UnitReading {
   std::time_t when = 0;
+  int milliseconds = 0;  // within the second of `when`
   double temperature = 0.0;
   std::int32_t internalTemperature = 0;
   std::uint32_t flags = 0;

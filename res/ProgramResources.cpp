@@ -18,4 +18,8 @@ QString ProgramFormPath(int id) {
   return QStringLiteral(":/program/dialogs/%1.ui").arg(id);
 }
 
+QString ProgramGuidePath() {
+  return QStringLiteral(":/program/help/guide.html");
+}
+
 }  // namespace zemra

@@ -22,5 +22,7 @@ QString ProgramToolbarPath(int id);
 QString ProgramBitmapPath(int id);
 // A dialog's Designer form.
 QString ProgramFormPath(int id);
+// The short guide to the window (HTML).
+QString ProgramGuidePath();
 
 }  // namespace zemra

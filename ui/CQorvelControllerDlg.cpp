@@ -48,6 +48,7 @@ CQorvelControllerDlg::CQorvelControllerDlg(WindowSetup setup)
       ReportUnusableDataFolder(*why);
     }
   }
+  m_windowStatePath = setup.windowStatePath;
   SetUpCommsSettings(setup);
   m_timers->SetExpiry([this](int id) { OnTimer(id); });
   // While a user command owns the link (a connection's completion, a read, a write, a file
@@ -119,7 +120,7 @@ bool CQorvelControllerDlg::Create() {
   layout->setSpacing(0);
   setWindowTitle(m_template->windowTitle());
   m_formWidget = m_template.release();
-  layout->addWidget(m_formWidget);
+  BuildFrame();
   return OnInitDialog();
 }
 
@@ -182,8 +183,19 @@ void CQorvelControllerDlg::Leave() {
   m_pollTimerId = m_connectTimerId = 0;
   m_going = true;
   m_worker->RequestStop();
+  SaveWindowState();
   hide();
   done(0);
+}
+
+void CQorvelControllerDlg::showEvent(QShowEvent* event) {
+  // Placed when first shown: the platform's window exists then, with its frame, and the
+  // controls have their style's sizes.
+  if (!m_placed) {
+    m_placed = true;
+    PlaceWindow();
+  }
+  QDialog::showEvent(event);
 }
 
 void CQorvelControllerDlg::closeEvent(QCloseEvent* event) {
@@ -273,6 +285,7 @@ void CQorvelControllerDlg::AfterEvent() {
   // What the live display shows follows the window's state after every event, as a window
   // repaints from its state.
   ShowLiveView();
+  UpdateLiveToolTips();
 }
 
 bool CQorvelControllerDlg::IsCommandEnabled(int id) const {

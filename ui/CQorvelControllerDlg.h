@@ -30,7 +30,10 @@
 #include "widgets/ViewPalette.h"
 
 class QAction;
+class QDockWidget;
 class QLabel;
+class QMainWindow;
+class QScrollArea;
 class QMenuBar;
 class QProgressBar;
 class QStatusBar;
@@ -66,6 +69,9 @@ struct WindowSetup {
   // What the real Communication Settings dialog searches with and names serial ports by (its
   // prompts are the window's). Empty members: the system's adapters, sockets and ports.
   CommsDialogEnvironment commsDialog;
+  // The INI file where the window keeps its size and the places of its docks between runs.
+  // Empty: nothing is kept, and the window opens in its default layout.
+  std::string windowStatePath;
 };
 
 struct PollInputs;
@@ -200,6 +206,7 @@ class CQorvelControllerDlg : public QDialog {
   QString ModuleString(int id) const;
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -485,23 +492,66 @@ class CQorvelControllerDlg : public QDialog {
   bool OnMonitoringCommand(int id);
   // After each poll that brought readings: the trend, then the recording.
   void FeedMonitoring(const PollResult& result);
-  void FeedTrend();
+  void FeedTrend(bool startsLine);
   void StartRecording();
   void StopRecording();
-  void RecordPoll(const PollResult& result);
+  // Where readings stopped coming since the last poll's (the unit lost, a message held the
+  // polls), what to note about it; nothing when the readings ran on.
+  std::optional<QString> TakeReadingGap(std::int64_t nowMsecs);
+  RecordingHeading RecordingSource() const;
+  void RecordPoll(const PollResult& result, std::int64_t nowMsecs,
+                  const std::optional<QString>& gap);
   void ShowRecordingStatus(const QString& text);
   void TakeTraffic();
   void BuildTrafficView();
   void ToggleTrafficView();
   void FitToPanels();
   CTrendPanel* m_trend = nullptr;
+  QDockWidget* m_trendDock = nullptr;
   QString m_trendSerial;
   std::string m_trendUnit;
   std::unique_ptr<ReadingRecorder> m_recorder;
   QLabel* m_recordingStatus = nullptr;
   bool m_lastLaserOn = false;
+  std::string m_unitLabel;  // from the last full poll
+  char m_recordedUnit = 0;
+  std::int64_t m_lastReadingMsecs = 0;
+  std::uint64_t m_readingGeneration = 0;
+  // Messages shown about the link, counted so a pause in the readings can say it was one.
+  std::uint64_t m_linkMessages = 0, m_readingMessages = 0;
   std::shared_ptr<TrafficFeed> m_trafficFeed;
   TrafficDock* m_trafficDock = nullptr;
+
+  // --- The frame: the form in a scroll area, the docks around it, the window's size and the
+  // layout kept between runs (WindowFrame.cpp) ---
+ public:
+  QScrollArea* PanelScroll() const { return m_panelScroll; }
+  QDockWidget* TrendDock() const { return m_trendDock; }
+  QMainWindow* Frame() const { return m_frame; }
+
+ private:
+  void BuildFrame();
+  void AddDock(QDockWidget* dock, int command);
+  void ReserveProcessingRoom();
+  // The layout kept from the last run when it can be read, else the default size for the screen.
+  void PlaceWindow();
+  void FitToScreen();
+  void KeepPanelWhole();
+  bool RestoreWindowState();
+  void SaveWindowState() const;
+  // The Help menu and the tooltips (WindowHelp.cpp)
+  void BuildHelpMenu();
+  void ShowShortcutsInToolTips();
+  void ShowGuide();
+  QString AboutText(const QString& firmware) const;
+  Task<> OnAbout();
+  void UpdateLiveToolTips();
+  QDialog* m_guide = nullptr;
+
+  QMainWindow* m_frame = nullptr;
+  QScrollArea* m_panelScroll = nullptr;
+  std::string m_windowStatePath;
+  bool m_placed = false;
 };
 
 }  // namespace zemra

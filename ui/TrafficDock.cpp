@@ -37,8 +37,6 @@ TrafficRow MakeTrafficRow(const TrafficEntry& entry, const std::string& decoded)
 
 TrafficDock::TrafficDock(QWidget* parent) : QDockWidget(QStringLiteral("Traffic"), parent) {
   setObjectName(QStringLiteral("trafficDock"));
-  // The window is no main window to dock back into: the view stays in its place, closable.
-  setFeatures(QDockWidget::DockWidgetClosable);
   auto* body = new QWidget(this);
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(4, 4, 4, 4);
@@ -82,13 +80,15 @@ TrafficDock::TrafficDock(QWidget* parent) : QDockWidget(QStringLiteral("Traffic"
   m_table->horizontalHeader()->setStretchLastSection(true);
   const int widths[] = {90, 70, 120, 220, 180};
   for (int column = 0; column < 5; ++column) m_table->setColumnWidth(column, widths[column]);
-  // Room for a dozen rows when the view opens below the window's panel.
-  m_table->setMinimumHeight(m_table->verticalHeader()->defaultSectionSize() * 12);
+  // Room for a couple of rows even where the screen is small; the dock can be floated for more.
+  m_table->setMinimumHeight(m_table->verticalHeader()->defaultSectionSize() * 2);
   layout->addWidget(m_table, 1);
   setWidget(body);
 
-  connect(m_filter, &QLineEdit::textChanged, m_filtered,
-          &QSortFilterProxyModel::setFilterFixedString);
+  connect(m_filter, &QLineEdit::textChanged, this, [this](const QString& text) {
+    m_filtered->setFilterFixedString(text);
+    ShowCounts();
+  });
   connect(m_pause, &QPushButton::toggled, this, [this](bool paused) {
     m_pause->setText(paused ? QStringLiteral("Res&ume") : QStringLiteral("P&ause"));
     ShowCounts();
@@ -150,7 +150,12 @@ void TrafficDock::closeEvent(QCloseEvent* event) {
 }
 
 void TrafficDock::ShowCounts() {
-  QString text = QStringLiteral("%1 rows").arg(m_model->rowCount());
+  const int all = m_model->rowCount();
+  const int shown = m_filtered->rowCount();
+  QString text = all == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(all);
+  // With a filter the count says how many of them it lets through.
+  if (!m_filtered->filterRegularExpression().pattern().isEmpty())
+    text = QStringLiteral("%1 of %2 shown").arg(shown).arg(text);
   if (m_unlisted) text += QStringLiteral(", %1 not listed").arg(m_unlisted);
   if (m_pause->isChecked()) text += QStringLiteral(" (paused)");
   m_counts->setText(text);

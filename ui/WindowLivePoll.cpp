@@ -22,6 +22,7 @@ constexpr int kQuickPollsPerFullPoll = 10;
 constexpr int kMsgOutputSpan = 200;
 constexpr int kMsgValueRange = 80;
 
+// Spelt as the panel's mode buttons are, so the status line and the panel name a mode alike.
 const char* ProcessingName(std::int32_t timeFunction) {
   switch (timeFunction) {
     case 0:
@@ -29,9 +30,9 @@ const char* ProcessingName(std::int32_t timeFunction) {
     case 1:
       return "Averager";
     case 2:
-      return "Peak Picker";
+      return "Peak picker";
     case 3:
-      return "Track Hold";
+      return "Track hold";
     default:
       return "";
   }
@@ -127,6 +128,7 @@ bool CQorvelControllerDlg::HandleLinkResult(LinkResult code, const LinkErrors& e
 void CQorvelControllerDlg::ShowLinkError(LinkResult code, const LinkErrors& errors) {
   // A unit that stops answering is no error to report: the connection is simply dropped.
   if (code == LinkResult::kNoReply) return;
+  ++m_linkMessages;
   const int message = errors.lastMessage;
   QString text = ModuleString(message);
   if (code == LinkResult::kIoFailed) {

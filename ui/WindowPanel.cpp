@@ -111,6 +111,7 @@ void CQorvelControllerDlg::BuildRadioGroups() {
 
 void CQorvelControllerDlg::InitPanel() {
   BuildRadioGroups();
+  ReserveProcessingRoom();
   ShowAveragerControls(false);
   ShowPeakPickerControls(false);
   for (int id : kRatioOnlyControls)

@@ -2,6 +2,7 @@
 // batches on the window's thread and listed in a dock below the trend.
 #include <QAction>
 #include <QLayout>
+#include <QMainWindow>
 
 #include "ui/CQorvelControllerDlg.h"
 #include "ui/TrafficDock.h"
@@ -17,21 +18,21 @@ void CQorvelControllerDlg::TakeTraffic() {
 }
 
 void CQorvelControllerDlg::BuildTrafficView() {
-  m_trafficDock = new TrafficDock(this);
+  m_trafficDock = new TrafficDock(m_frame);
+  AddDock(m_trafficDock, cmd::kViewTraffic);
+  // It shares the trend's place as a tab, so opening it takes no room from the panel.
+  m_frame->tabifyDockWidget(m_trendDock, m_trafficDock);
   m_trafficDock->hide();
-  layout()->addWidget(m_trafficDock);
-  connect(m_trafficDock, &TrafficDock::Closed, this, [this] {
-    if (QAction* action = m_commandActions[cmd::kViewTraffic]) action->setChecked(false);
-    FitToPanels();
-  });
+  m_trendDock->raise();
+  connect(m_trafficDock, &TrafficDock::Closed, this, [this] { FitToPanels(); });
 }
 
 void CQorvelControllerDlg::ToggleTrafficView() {
   if (!m_trafficDock) return;
-  m_trafficDock->setVisible(!m_trafficDock->isVisible());
-  if (QAction* action = m_commandActions[cmd::kViewTraffic])
-    action->setChecked(m_trafficDock->isVisible());
+  m_trafficDock->setVisible(m_trafficDock->isHidden());
+  if (!m_trafficDock->isHidden()) m_trafficDock->raise();
   FitToPanels();
+  KeepPanelWhole();
 }
 
 }  // namespace zemra

@@ -3,10 +3,15 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDockWidget>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
 
 #include "ui/CQorvelControllerDlg.h"
 #include "ui/LivePoll.h"
@@ -33,11 +38,15 @@ struct MenuEntry {
 }  // namespace
 
 void CQorvelControllerDlg::BuildMonitoring() {
-  m_trend = new CTrendPanel(this);
-  // Below the form and above the status line, which is added after this.
-  layout()->addWidget(m_trend);
-  BuildTrafficView();
+  m_trendDock = new QDockWidget(QStringLiteral("Trend"), m_frame);
+  m_trendDock->setObjectName(QStringLiteral("trendDock"));
+  m_trend = new CTrendPanel(m_trendDock);
+  m_trendDock->setWidget(m_trend);
   BuildMonitoringMenus();
+  AddDock(m_trendDock, cmd::kViewTrend);
+  BuildTrafficView();
+  BuildHelpMenu();
+  ShowShortcutsInToolTips();
 }
 
 void CQorvelControllerDlg::BuildMonitoringMenus() {
@@ -70,9 +79,8 @@ void CQorvelControllerDlg::BuildMonitoringMenus() {
 bool CQorvelControllerDlg::OnMonitoringCommand(int id) {
   switch (id) {
     case cmd::kViewTrend:
-      m_trend->setVisible(!m_trend->isVisible());
-      if (QAction* action = m_commandActions[cmd::kViewTrend])
-        action->setChecked(m_trend->isVisible());
+      m_trendDock->setVisible(m_trendDock->isHidden());
+      if (!m_trendDock->isHidden()) m_trendDock->raise();
       FitToPanels();
       return true;
     case cmd::kViewTraffic:
@@ -84,6 +92,12 @@ bool CQorvelControllerDlg::OnMonitoringCommand(int id) {
     case cmd::kStopRecording:
       StopRecording();
       return true;
+    case cmd::kHelpGuide:
+      ShowGuide();
+      return true;
+    case cmd::kAbout:
+      m_tasks.Start(OnAbout());
+      return true;
     default:
       return false;
   }
@@ -91,18 +105,29 @@ bool CQorvelControllerDlg::OnMonitoringCommand(int id) {
 
 void CQorvelControllerDlg::FitToPanels() {
   // The window takes the height of what it shows, as a dialog does, unless the user made it
-  // fill the screen.
+  // fill the screen; never more than the screen has.
   if (isMaximized() || isFullScreen()) return;
+  // A dock just shown or hidden is counted once the frame's layout has been redone.
+  m_frame->layout()->invalidate();
+  m_frame->layout()->activate();
+  layout()->invalidate();
   layout()->activate();
-  resize(width(), sizeHint().height());
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  const int room = screen()->availableGeometry().height() - frame.top() - frame.bottom();
+  resize(width(), std::min(sizeHint().height(), room));
+  // Moved up as far as it grew beyond the screen's bottom.
+  const int below = frameGeometry().bottom() - screen()->availableGeometry().bottom();
+  if (below > 0) move(x(), y() - below);
 }
 
 void CQorvelControllerDlg::FeedMonitoring(const PollResult& result) {
-  FeedTrend();
-  RecordPoll(result);
+  const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+  const std::optional<QString> gap = TakeReadingGap(now);
+  FeedTrend(gap.has_value());
+  RecordPoll(result, now, gap);
 }
 
-void CQorvelControllerDlg::FeedTrend() {
+void CQorvelControllerDlg::FeedTrend(bool startsLine) {
   if (!m_trend) return;
   // Another thermometer starts a trend of its own; the same one found again goes on with its.
   const auto* serial = Control<QLineEdit>(ctl::kSerialNumberEdit);
@@ -136,8 +161,8 @@ void CQorvelControllerDlg::FeedTrend() {
       scale.levels.push_back({QString::fromLatin1(name), SpinValue(spin)});
   }
   m_trend->SetScale(scale);
-  m_trend->AddSample(
-      {QDateTime::currentMSecsSinceEpoch(), m_temperature, double(m_internalTemperature)});
+  m_trend->AddSample({QDateTime::currentMSecsSinceEpoch(), m_temperature,
+                      double(m_internalTemperature), startsLine});
 }
 
 }  // namespace zemra

@@ -26,12 +26,9 @@ QLabel* LegendLabel(QWidget* parent, const QString& text, const QString& colour)
 CTrendPanel::CTrendPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("trendPanel"));
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(8, 4, 8, 4);
+  layout->setContentsMargins(6, 2, 6, 2);
   layout->setSpacing(2);
   auto* bar = new QHBoxLayout;
-  auto* title = new QLabel(QStringLiteral("<b>Trend</b>"), this);
-  bar->addWidget(title);
-  bar->addSpacing(12);
   bar->addWidget(LegendLabel(this, QStringLiteral("Temperature"), QStringLiteral("#c00000")));
   bar->addWidget(LegendLabel(this, QStringLiteral("Internal"), QStringLiteral("#0050c0")));
   bar->addWidget(LegendLabel(this, QStringLiteral("Alarm level"), QStringLiteral("#e08000")));

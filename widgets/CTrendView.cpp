@@ -48,6 +48,15 @@ void DrawLevels(QPainter& p, const TrendGeometry& g) {
   }
 }
 
+// A reading alone between two gaps is a dot, not nothing.
+void DrawLine(QPainter& p, const QPolygonF& line) {
+  if (line.size() == 1) {
+    p.drawPoint(line.front());
+  } else {
+    p.drawPolyline(line);
+  }
+}
+
 }  // namespace
 
 CTrendView::CTrendView(QWidget* parent) : QFrame(parent) {
@@ -80,9 +89,9 @@ void CTrendView::paintEvent(QPaintEvent* event) {
   p.setClipRect(g.plot);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(kInternalColour, 1.5));
-  p.drawPolyline(g.internal);
+  for (const QPolygonF& line : TrendLines(g.internal, g.breaks)) DrawLine(p, line);
   p.setPen(QPen(kTemperatureColour, 2));
-  p.drawPolyline(g.temperature);
+  for (const QPolygonF& line : TrendLines(g.temperature, g.breaks)) DrawLine(p, line);
   p.restore();
   if (!g.stateText.isEmpty()) {
     p.setPen(Qt::darkGray);

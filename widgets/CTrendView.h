@@ -16,8 +16,9 @@ class CTrendView : public QFrame {
   // Repaints when anything changed.
   void SetInputs(const TrendInputs& inputs);
   const TrendInputs& Inputs() const { return m_inputs; }
-  QSize sizeHint() const override { return QSize(560, 200); }
-  QSize minimumSizeHint() const override { return QSize(320, 170); }
+  QSize sizeHint() const override { return QSize(560, 180); }
+  // Small enough to leave the panel its room on a laptop's screen.
+  QSize minimumSizeHint() const override { return QSize(320, 70); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -137,6 +137,8 @@ inline constexpr int kViewTrend = 32790;
 inline constexpr int kViewTraffic = 32791;
 inline constexpr int kStartRecording = 32792;
 inline constexpr int kStopRecording = 32793;
+inline constexpr int kHelpGuide = 32794;
+inline constexpr int kAbout = 32795;
 }  // namespace cmd
 
 namespace timer {

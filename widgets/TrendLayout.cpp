@@ -10,6 +10,7 @@ namespace {
 // Room around the plot for the axis labels and titles, in pixels.
 constexpr double kLeftRoom = 52, kRightRoom = 44, kTopRoom = 18, kBottomRoom = 20;
 constexpr int kValueTicks = 5;
+constexpr double kTickRoom = 20;        // pixels a value mark's label needs
 constexpr double kLevelLabelRoom = 12;  // pixels between two levels' labels
 
 double Clamp(double value, double low, double high) {
@@ -25,7 +26,9 @@ double AxisY(const QRectF& plot, double value, double low, double high) {
 
 std::vector<TrendTick> ValueTicks(const QRectF& plot, double low, double high) {
   std::vector<TrendTick> ticks;
-  const double step = NiceStep(high - low, kValueTicks);
+  // A short chart has fewer marks, so their labels do not run into each other.
+  const int marks = std::clamp(static_cast<int>(plot.height() / kTickRoom), 1, kValueTicks);
+  const double step = NiceStep(high - low, marks);
   for (double v = std::ceil(low / step) * step; v <= high + step * 1e-9; v += step)
     ticks.push_back({AxisY(plot, v, low, high), QString::number(v, 'g', 6)});
   return ticks;
@@ -65,6 +68,17 @@ std::int64_t TimeStep(std::int64_t spanMsecs) {
   return kSteps[std::size(kSteps) - 1];
 }
 
+std::vector<QPolygonF> TrendLines(const QPolygonF& line, const std::vector<qsizetype>& breaks) {
+  std::vector<QPolygonF> lines;
+  qsizetype from = 0;
+  for (qsizetype to : breaks) {
+    if (to > from && to <= line.size()) lines.push_back(line.mid(from, to - from));
+    from = std::max(from, to);
+  }
+  if (from < line.size()) lines.push_back(line.mid(from));
+  return lines;
+}
+
 TrendGeometry LayOutTrend(const TrendInputs& in, int width, int height) {
   TrendGeometry g;
   g.plot = QRectF(kLeftRoom, kTopRoom, std::max(1.0, width - kLeftRoom - kRightRoom),
@@ -77,6 +91,7 @@ TrendGeometry LayOutTrend(const TrendInputs& in, int width, int height) {
   for (const TrendSample& s : in.samples) {
     if (s.msecs < start || s.msecs > in.endMsecs) continue;
     const double x = g.plot.left() + double(s.msecs - start) / double(span) * g.plot.width();
+    if (s.startsLine && !g.temperature.isEmpty()) g.breaks.push_back(g.temperature.size());
     g.temperature << QPointF(x, AxisY(g.plot, s.temperature, in.low, high));
     g.internal << QPointF(x, AxisY(g.plot, s.internal, in.internalLow, internalHigh));
   }

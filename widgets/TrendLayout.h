@@ -45,6 +45,9 @@ struct TrendTick {
 struct TrendGeometry {
   QRectF plot;  // where the lines are drawn; they are clipped to it
   QPolygonF temperature, internal;
+  // Where a line starts afresh: the indices of the points not joined to the one before them,
+  // because no reading came between the two.
+  std::vector<qsizetype> breaks;
   std::vector<TrendTick> temperatureTicks, internalTicks;  // y positions
   std::vector<TrendTick> timeTicks;                        // x positions
   std::vector<TrendTick> levels;                           // y positions, named
@@ -52,6 +55,8 @@ struct TrendGeometry {
 };
 
 TrendGeometry LayOutTrend(const TrendInputs& inputs, int width, int height);
+// The runs of `line` between its breaks, each drawn as one polyline.
+std::vector<QPolygonF> TrendLines(const QPolygonF& line, const std::vector<qsizetype>& breaks);
 
 // A step of 1, 2 or 5 times a power of ten that cuts `span` into at most `maxTicks` steps.
 double NiceStep(double span, int maxTicks);

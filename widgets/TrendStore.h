@@ -13,6 +13,7 @@ struct TrendSample {
   std::int64_t msecs = 0;
   double temperature = 0.0;
   double internal = 0.0;
+  bool startsLine = false;  // no reading came between the one before and this one
 
   bool operator==(const TrendSample&) const = default;
 };

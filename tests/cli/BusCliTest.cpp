@@ -108,7 +108,7 @@ TEST_F(BusCli, monitorOfSeveralUnitsNamesEachRowsUnitAndSerialNumber) {
   ASSERT_EQ(result.exit, 0) << result.err;
   const std::vector<std::string> lines = Lines(result.out);
   ASSERT_EQ(lines.size(), 7u) << result.out;
-  EXPECT_EQ(lines[0].rfind("unit,serial_number,time,temperature,", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("address,serial_number,time,temperature,unit,", 0), 0u) << lines[0];
   std::vector<std::string> units;
   for (std::size_t i = 1; i < lines.size(); ++i)
     units.push_back(lines[i].substr(0, lines[i].find(",2")));

@@ -145,7 +145,7 @@ TEST_F(TcpCli, diffShowsWhereTheThermometerDiffersFromAFile) {
   ASSERT_EQ(Run({"read-config", "same.zcf"}).exit, 0);
   const CliResult same = Run({"diff", "same.zcf"});
   EXPECT_EQ(same.exit, 0) << same.err;
-  EXPECT_EQ(same.out, "");
+  EXPECT_EQ(same.out, "No differences\n");
 
   WriteFile(dir_.File("other.zcf"),
             "[start]\r\n[Configuration information]\r\nLBL Kiln\r\nA2L 1500\r\nUAP 1000\r\n"
@@ -165,13 +165,14 @@ TEST_F(TcpCli, monitorRunsTheWindowsPollCycle) {
   std::string line;
   std::getline(lines, line);
   EXPECT_EQ(line,
-            "unit,serial_number,time,temperature,internal_temperature,flags,over_range,"
-            "under_range,laser");
+            "address,serial_number,time,temperature,unit,internal_temperature,flags,over_range,"
+            "under_range,laser,note");
   int rows = 0;
   while (std::getline(lines, line)) {
     ++rows;
-    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 8) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 10) << line;
     EXPECT_EQ(line.rfind("127.0.7.7,10001,", 0), 0u) << line;
+    EXPECT_NE(line.find(",C,"), std::string::npos) << line;  // the unit of every temperature
     EXPECT_NE(line.find(",0x0"), std::string::npos) << line;
   }
   EXPECT_EQ(rows, 12);

@@ -69,14 +69,50 @@ TEST(ReadingCsv, rowsHoldTheReadingsFlagsAndStates) {
     const char* row;
   };
   const Case cases[] = {
-      {{kNoon, 1234.5625, 31, 0x0000, false},
-       "2025-12-13T12:00:00+00:00,1234.5625,31,0x0000,0,0,0\n"},
-      {{kNoon, -40, -3, 0x0020, true}, "2025-12-13T12:00:00+00:00,-40,-3,0x0020,1,0,1\n"},
-      {{kNoon, 0.0625, 70, 0x0a10, false}, "2025-12-13T12:00:00+00:00,0.0625,70,0x0a10,0,1,0\n"},
+      {{kNoon, 1234.5625, 31, 0x0000, false, 'C'},
+       "2025-12-13T12:00:00+00:00,1234.5625,C,31,0x0000,0,0,0,\n"},
+      {{kNoon, -40, -3, 0x0020, true, 'F'}, "2025-12-13T12:00:00+00:00,-40,F,-3,0x0020,1,0,1,\n"},
+      {{kNoon, 0.0625, 70, 0x0a10, false}, "2025-12-13T12:00:00+00:00,0.0625,,70,0x0a10,0,1,0,\n"},
+      // Milliseconds, where the reading has them.
+      {{kNoon, 20, 25, 0, false, 'C', 7}, "2025-12-13T12:00:00.007+00:00,20,C,25,0x0000,0,0,0,\n"},
+      {{kNoon, 20, 25, 0, false, 'C', 999},
+       "2025-12-13T12:00:00.999+00:00,20,C,25,0x0000,0,0,0,\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadingCsvRow(c.reading), c.row);
   EXPECT_EQ(ReadingCsvHeader(),
-            "time,temperature,internal_temperature,flags,over_range,under_range,laser\n");
+            "time,temperature,unit,internal_temperature,flags,over_range,under_range,laser,note\n");
+}
+
+TEST(ReadingCsv, gapsAndUnitChangesAreLinesOfTheirOwn) {
+  TimeZone zone("CET-1");
+  const PollReading reading{kNoon, 0, 0, 0, false, 'F', 250};
+  // A gap row has the columns of a reading and no values, so a chart of the file breaks there.
+  EXPECT_EQ(ReadingCsvGapRow(reading, "gap: unit lost, 46.1 s without readings"),
+            "2025-12-13T13:00:00.250+01:00,,F,,,,,,gap: unit lost, 46.1 s without readings\n");
+  EXPECT_EQ(ReadingCsvUnitsChange(reading),
+            "# 2025-12-13T13:00:00.250+01:00: temperatures from here on in F\n");
+}
+
+TEST(ReadingCsv, theCommentBlockNamesTheSourceOnOneLineEach) {
+  RecordingHeading heading;
+  heading.program = "ZEMRAnet 1.2.3";
+  heading.identity = "4: ZEM2A single-wavelength pyrometer";
+  heading.serialNumber = "10001";
+  heading.label = "FURNACE\n2";  // a line break may not start a row
+  heading.address = "127.0.30.2";
+  heading.emissivityName = "emissivity";
+  heading.emissivity = "0.950";
+  heading.unit = 'C';
+  EXPECT_EQ(ReadingCsvComments(heading),
+            "# program: ZEMRAnet 1.2.3\n"
+            "# unit: 4: ZEM2A single-wavelength pyrometer\n"
+            "# serial number: 10001\n"
+            "# label: FURNACE 2\n"
+            "# address: 127.0.30.2\n"
+            "# emissivity at the start: 0.950\n"
+            "# temperature unit: C\n");
+  heading.emissivityName.clear();  // a thermometer of neither kind has none
+  EXPECT_EQ(ReadingCsvComments(heading).find("at the start"), std::string::npos);
 }
 
 TEST(ReadingCsv, theDecimalSeparatorIsADotWhateverTheLocale) {
@@ -88,7 +124,7 @@ TEST(ReadingCsv, theDecimalSeparatorIsADotWhateverTheLocale) {
     if (std::setlocale(LC_ALL, name)) break;
   const std::string row = ReadingCsvRow({kNoon, 12.5, 1, 0, false});
   std::setlocale(LC_ALL, saved.c_str());
-  EXPECT_EQ(row, "2025-12-13T12:00:00+00:00,12.5,1,0x0000,0,0,0\n");
+  EXPECT_EQ(row, "2025-12-13T12:00:00+00:00,12.5,,1,0x0000,0,0,0,\n");
 }
 
 TEST(ReadingRecorder, everyRowIsOnDiskOnceAppended) {
@@ -104,6 +140,20 @@ TEST(ReadingRecorder, everyRowIsOnDiskOnceAppended) {
   EXPECT_EQ(recorder.Rows(), 3);
   recorder.Stop();
   EXPECT_FALSE(recorder.IsRecording());
+}
+
+TEST(ReadingRecorder, theCommentsComeFirstAndNotesAreNoRows) {
+  const auto path = std::filesystem::path(testing::TempDir()) / "recorder-notes.csv";
+  ReadingRecorder recorder;
+  ASSERT_TRUE(recorder.Start(path.string(), "# program: ZEMRAnet\n"));
+  ASSERT_TRUE(recorder.Append({kNoon, 100.0, 20, 0, false, 'C'}));
+  ASSERT_TRUE(recorder.AppendLines("# a note\n"));
+  ASSERT_TRUE(recorder.Append({kNoon + 1, 101.0, 20, 0, false, 'C'}));
+  EXPECT_EQ(recorder.Rows(), 2);
+  recorder.Stop();
+  const std::string text = FileText(path);
+  EXPECT_EQ(text.rfind("# program: ZEMRAnet\ntime,", 0), 0u) << text;
+  EXPECT_NE(text.find(",0,0,0,\n# a note\n"), std::string::npos) << text;
 }
 
 TEST(ReadingRecorder, aTargetThatTakesNoBytesRefusesToStart) {

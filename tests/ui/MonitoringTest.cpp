@@ -104,19 +104,27 @@ TEST_F(Monitoring, thirtyPollsOfARisingTemperatureFillTheTrendAndTheRecordingInO
   Press("Ctrl+Shift+R");
   EXPECT_FALSE(w().IsRecording());
   EXPECT_EQ(w().RecordingStatusText(), "Recorded 30 rows to ramp.csv");
-  const QStringList lines = Lines(csv);
+  QStringList lines = Lines(csv);
+  // The comments that say where the readings came from come first.
+  EXPECT_EQ(lines[0], "# program: ZEMRAnet " ZEMRA_VERSION_TEXT);
+  EXPECT_TRUE(lines.contains(QStringLiteral("# serial number: 10001")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("# address: 127.0.25.1")));
+  lines.removeIf([](const QString& line) { return line.startsWith(QLatin1Char('#')); });
   ASSERT_EQ(lines.size(), 31);
-  EXPECT_EQ(lines[0], "time,temperature,internal_temperature,flags,over_range,under_range,laser");
+  EXPECT_EQ(lines[0],
+            "time,temperature,unit,internal_temperature,flags,over_range,under_range,laser,note");
   const QRegularExpression time(
-      QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"));
+      QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d[+-]\\d\\d:\\d\\d$"));
   for (int i = 0; i < 30; ++i) {
     const QStringList fields = lines[i + 1].split(QLatin1Char(','));
-    ASSERT_EQ(fields.size(), 7) << i;
+    ASSERT_EQ(fields.size(), 9) << i;
     EXPECT_TRUE(time.match(fields[0]).hasMatch()) << fields[0].toStdString();
     EXPECT_EQ(fields[1].toDouble(), sent[i].first) << i;
-    EXPECT_EQ(fields[2].toDouble(), sent[i].second) << i;
-    EXPECT_EQ(fields[3],
+    EXPECT_EQ(fields[2], QStringLiteral("C"));
+    EXPECT_EQ(fields[3].toDouble(), sent[i].second) << i;
+    EXPECT_EQ(fields[4],
               QStringLiteral("0x%1").arg(simulator->Model().Flags(), 4, 16, QLatin1Char('0')));
+    EXPECT_EQ(fields[8], QString()) << "no note on a reading";
   }
 }
 
@@ -223,6 +231,66 @@ TEST_F(Monitoring, theTrendStartsAfreshForAnotherThermometerAndGoesOnForTheSameO
   EXPECT_EQ(trend.Size(), 1u);  // another thermometer: only its own poll
   Poll();
   EXPECT_EQ(trend.Size(), 2u);
+}
+
+TEST_F(Monitoring, aRecordingMarksAnOutageAndAUnitsChange) {
+  const std::string address = "127.0.25.6";
+  ConnectTo(address);
+  const QString csv = rig.DataPath(QStringLiteral("outage.csv"));
+  StartRecording(csv);
+  Poll();
+  // The unit goes for ten seconds: the poll finds it gone, the attempts after it find nothing
+  // until it is back.
+  simulator->Stop();
+  ASSERT_TRUE(rig.Fire(timer::kPoll));
+  ASSERT_FALSE(w().IsConnected());
+  QTest::qWait(10'000);
+  StartSimulator(address);
+  ASSERT_TRUE(rig.Fire(timer::kConnect));
+  ASSERT_TRUE(SpinUntil([&] { return w().IsConnected() && w().IsLinkIdle(); }));
+  Poll();
+  // Fahrenheit from the panel's radio button, then a poll in the new unit.
+  QTest::mouseClick(w().Control<QWidget>(ctl::kFahrenheitButton), Qt::LeftButton);
+  ASSERT_TRUE(rig.Settle());
+  Poll();
+  Press("Ctrl+Shift+R");
+
+  const QStringList lines = Lines(csv);
+  const auto index = [&](const QString& start) {
+    for (int i = 0; i < lines.size(); ++i)
+      if (lines[i].startsWith(start)) return i;
+    return -1;
+  };
+  const int header = index(QStringLiteral("time,"));
+  ASSERT_GT(header, 0) << "the comment block comes before the header";
+  EXPECT_EQ(index(QStringLiteral("# temperature unit: C")), header - 1);
+  EXPECT_GE(index(QStringLiteral("# emissivity at the start: ")), 0);
+  // The gap row: no readings, the unit, and why.
+  const QRegularExpression gap(
+      QStringLiteral("^[^,]+,,C,,,,,,gap: unit lost, (\\d+\\.\\d) s without readings$"));
+  int gapRow = -1;
+  for (int i = 0; i < lines.size(); ++i)
+    if (gap.match(lines[i]).hasMatch()) gapRow = i;
+  ASSERT_GT(gapRow, header) << lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_GE(gap.match(lines[gapRow]).captured(1).toDouble(), 10.0);
+  // Readings on either side of it, in Celsius; the change of unit noted, readings in F after.
+  EXPECT_TRUE(lines[gapRow - 1].contains(QStringLiteral(",C,")));
+  EXPECT_TRUE(lines[gapRow + 1].contains(QStringLiteral(",C,")));
+  const int change = index(QStringLiteral("#"));
+  const int unitsChange = [&] {
+    for (int i = header; i < lines.size(); ++i)
+      if (lines[i].endsWith(QStringLiteral(": temperatures from here on in F"))) return i;
+    return -1;
+  }();
+  EXPECT_EQ(change, 0);
+  ASSERT_GT(unitsChange, gapRow);
+  ASSERT_LT(unitsChange + 1, lines.size());
+  EXPECT_TRUE(lines[unitsChange + 1].contains(QStringLiteral(",F,")));
+  // The trend broke its line where the unit was gone.
+  const TrendStore& trend = w().Trend()->Store();
+  int breaks = 0;
+  for (std::size_t i = 1; i < trend.Size(); ++i) breaks += trend.At(i).startsLine ? 1 : 0;
+  EXPECT_GE(breaks, 1);
 }
 
 }  // namespace

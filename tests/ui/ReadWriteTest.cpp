@@ -76,7 +76,7 @@ class ReadWrite : public ::testing::Test {
     ASSERT_NE(toolbar, nullptr);
     QAction* write = nullptr;
     for (QAction* action : toolbar->actions())
-      if (action->toolTip() == "Write to Thermometer") write = action;
+      if (action->toolTip() == "Write to Thermometer (F6)") write = action;
     ASSERT_NE(write, nullptr);
     QTest::mouseClick(toolbar->widgetForAction(write), Qt::LeftButton);
     ASSERT_TRUE(rig.Settle());

@@ -55,6 +55,44 @@ TEST(TrendStore, convertingTheUnitChangesBothTemperaturesOfEverySample) {
   EXPECT_EQ(store.Newest().temperature, 500.0 * 9 / 5 + 32);
 }
 
+TEST(TrendLayout, aShortChartHasFewerValueMarksWhoseLabelsKeepApart) {
+  TrendInputs in;
+  in.low = 0;
+  in.high = 1000;
+  for (int height : {80, 100, 140, 200}) {
+    const TrendGeometry g = LayOutTrend(in, 600, height);
+    ASSERT_GE(g.temperatureTicks.size(), 2u) << height;
+    for (std::size_t i = 1; i < g.temperatureTicks.size(); ++i)
+      EXPECT_GE(std::abs(g.temperatureTicks[i].at - g.temperatureTicks[i - 1].at), 14.0) << height;
+  }
+}
+
+TEST(TrendLayout, linesBreakWhereNoReadingCame) {
+  TrendInputs in;
+  in.spanMsecs = 60'000;
+  in.endMsecs = kStart + 60'000;
+  // Readings, a 40 s outage, readings again, a lone reading between two gaps, and the last.
+  const std::vector<std::pair<int, bool>> polls = {{0, false},  {2, false}, {4, false}, {44, true},
+                                                   {46, false}, {52, true}, {58, true}};
+  for (const auto& [second, starts] : polls)
+    in.samples.push_back({kStart + second * 1000, 100.0, 30.0, starts});
+  const TrendGeometry g = LayOutTrend(in, 600, 200);
+  ASSERT_EQ(g.temperature.size(), 7);
+  EXPECT_EQ(g.breaks, (std::vector<qsizetype>{3, 5, 6}));
+  const std::vector<QPolygonF> lines = TrendLines(g.temperature, g.breaks);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].size(), 3);
+  EXPECT_EQ(lines[1].size(), 2);
+  EXPECT_EQ(lines[2].size(), 1);  // drawn as a dot
+  EXPECT_EQ(lines[3].size(), 1);
+  EXPECT_EQ(lines[1].front(), g.temperature[3]);
+  // The first sample of the span starts a line of its own whatever it says: nothing joins it
+  // to what went before the span.
+  in.samples.front().startsLine = true;
+  EXPECT_EQ(LayOutTrend(in, 600, 200).breaks, (std::vector<qsizetype>{3, 5, 6}));
+  EXPECT_EQ(TrendLines(g.temperature, {}).size(), 1u);
+}
+
 TEST(TrendLayout, samplesOfTheSpanAreDrawnLeftToRightWithinThePlot) {
   TrendInputs in;
   in.spanMsecs = 60'000;

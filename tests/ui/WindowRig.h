@@ -68,6 +68,8 @@ struct WindowRig {
   std::function<std::optional<CommsDialogResult>(QWidget*, const CommsDialogInput&)>
       runCommsSettings;
   AddpPorts addpPorts = {2472, 64939};
+  // Where the window keeps its layout; none unless a test looks at it.
+  std::string windowStatePath;
 
   // Fires a running timer, then lets the window's link work run until the worker is idle and no
   // window task waits for it: what the expiry started has been applied. False when the timer
@@ -94,6 +96,7 @@ struct WindowRig {
     setup.resolveDataFolder = [data] { return data; };
     setup.makeLink = std::move(makeLink);
     setup.runCommsSettings = runCommsSettings;
+    setup.windowStatePath = windowStatePath;
     setup.commsDialog.makeDiscovery = [ports = addpPorts] {
       const auto loopback = [] { return std::vector<Adapter>{{"lo", 0x7F000001, 0xFF000000}}; };
       return std::make_unique<CUnitDiscovery>(loopback, SystemUdp(), SystemClock(), ports);

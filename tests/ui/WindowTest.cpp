@@ -116,9 +116,9 @@ TEST_F(MainWindow, comesUpFromForm1008WithItsFurniture) {
         EXPECT_EQ(item, toolbar->actions()[0]);
       }
     }
-  EXPECT_EQ(menuCommands,
-            (std::set<int>{1093, 1103, 57600, 57601, 57603, 1097, 1099, 1102, cmd::kViewTrend,
-                           cmd::kViewTraffic, cmd::kStartRecording, cmd::kStopRecording}));
+  EXPECT_EQ(menuCommands, (std::set<int>{1093, 1103, 57600, 57601, 57603, 1097, 1099, 1102,
+                                         cmd::kViewTrend, cmd::kViewTraffic, cmd::kStartRecording,
+                                         cmd::kStopRecording, cmd::kHelpGuide, cmd::kAbout}));
   EXPECT_TRUE(rig.prompts.shown().empty());
 }
 
