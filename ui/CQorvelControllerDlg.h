@@ -516,7 +516,9 @@ class CQorvelControllerDlg : public QDialog {
   std::string m_unitLabel;  // from the last full poll
   char m_recordedUnit = 0;
   std::int64_t m_lastReadingMsecs = 0;
-  std::uint64_t m_readingGeneration = 0;
+  // Connections closed so far, and their number at the last reading: a pause in the readings
+  // across a close is a unit lost.
+  std::uint64_t m_linksClosed = 0, m_readingLinksClosed = 0;
   // Messages shown about the link, counted so a pause in the readings can say it was one.
   std::uint64_t m_linkMessages = 0, m_readingMessages = 0;
   std::shared_ptr<TrafficFeed> m_trafficFeed;

@@ -201,6 +201,7 @@ void CQorvelControllerDlg::CloseLink() {
   // comes back as closed: the tasks that wait for it end there.
   m_worker->EndConnection();
   m_linkOpen = false;
+  ++m_linksClosed;
   // Whatever unit answers next is another one until it is read: no value of this one goes to it.
   m_storedEmissivity.reset();
   m_worker->Queue(nullptr, "close", 0, [](CQRVSerialPort& link) { Ignore(link.Close()); }, {});

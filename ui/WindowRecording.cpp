@@ -120,11 +120,11 @@ RecordingHeading CQorvelControllerDlg::RecordingSource() const {
 
 std::optional<QString> CQorvelControllerDlg::TakeReadingGap(std::int64_t nowMsecs) {
   const bool first = m_lastReadingMsecs == 0;
-  const bool lost = m_linkGeneration != m_readingGeneration;
+  const bool lost = m_linksClosed != m_readingLinksClosed;
   const bool message = m_linkMessages != m_readingMessages;
   const std::int64_t since = nowMsecs - m_lastReadingMsecs;
   m_lastReadingMsecs = nowMsecs;
-  m_readingGeneration = m_linkGeneration;
+  m_readingLinksClosed = m_linksClosed;
   m_readingMessages = m_linkMessages;
   if (first || (!lost && since <= std::int64_t{kGapPollPeriods} * m_pollPeriod)) return {};
   // A unit lost and found again is a gap however soon it came back: the readings on either side
