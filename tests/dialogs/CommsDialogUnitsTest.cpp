@@ -223,9 +223,11 @@ TEST(CommsDialogUnits, aRefusalIsShownAsOneAndAPasswordTypedServesTheUnit) {
 }
 
 TEST(CommsDialogUnits, aUnitThatDoesNotAnswerTheChangeIsSaidSoAndNotMarkedChanged) {
-  // A unit found at an address nobody serves any more: the search's answer came from the
-  // single stand-in, which answers nothing else.
-  AddpResponder silent(0x7F000151, OddUnit({127, 0, 1, 81}, {0x00, 0x0A, 0xB0, 1, 2, 0x51}));
+  // A unit that answers the search but not the change: the stand-in hears the configuration
+  // request and stays silent.
+  AddpBehaviour mute;
+  mute.answersChanges = false;
+  AddpResponder silent(0x7F000151, OddUnit({127, 0, 1, 81}, {0x00, 0x0A, 0xB0, 1, 2, 0x51}), mute);
   ASSERT_TRUE(silent.Ready());
   FakeClock clock;
   CommsRig rig;
@@ -244,6 +246,15 @@ TEST(CommsDialogUnits, aUnitThatDoesNotAnswerTheChangeIsSaidSoAndNotMarkedChange
   EXPECT_EQ(rig.Cell(0, 0), QStringLiteral("127.0.1.81"));
   EXPECT_EQ(rig.Cell(0, 4), QStringLiteral("Static (no answer to the change)"));
   EXPECT_TRUE(rig.Status().contains(QStringLiteral("did not answer the new settings")));
+  // The request reached the unit; no restart followed it.
+  int configurations = 0;
+  int reboots = 0;
+  for (const AddpResponder::Request& request : silent.Requests()) {
+    configurations += request.bytes.size() > 5 && request.bytes[5] == 3;
+    reboots += request.bytes.size() > 5 && request.bytes[5] == 5;
+  }
+  EXPECT_EQ(configurations, 1);
+  EXPECT_EQ(reboots, 0);
 }
 
 TEST(CommsDialogUnits, settingsThatWouldStrandTheUnitAreRefusedAndNothingIsSent) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 
 namespace zemra::test {
 
@@ -32,6 +33,13 @@ bool AsksFor(const std::vector<std::uint8_t>& bytes, const std::array<std::uint8
   if (bytes.size() != 14 || bytes[4] != 0 || bytes[5] != 1) return false;
   const bool all = std::all_of(bytes.begin() + 8, bytes.end(), [](auto b) { return b == 0xFF; });
   return all || std::equal(mac.begin(), mac.end(), bytes.begin() + 8);
+}
+
+// A configuration request (type 3) carries the unit's MAC after the address, mask and
+// gateway, a reboot request (type 5) right after the header.
+bool IsFor(const std::vector<std::uint8_t>& bytes, const std::array<std::uint8_t, 6>& mac) {
+  const std::size_t at = bytes[5] == 3 ? 8 + 12 : 8;
+  return bytes.size() >= at + mac.size() && std::equal(mac.begin(), mac.end(), bytes.begin() + at);
 }
 
 }  // namespace
@@ -87,10 +95,12 @@ void AddpResponder::Run() {
 void AddpResponder::Answer(const Request& request) {
   const std::vector<std::uint8_t>& bytes = request.bytes;
   if (bytes.size() >= 8 && (bytes[5] == 3 || bytes[5] == 5)) {
-    // Configuration and reboot are acknowledged with the next message type and the result
-    // code field: success.
-    SendTo(request.from,
-           {'D', 'I', 'G', 'I', 0, static_cast<std::uint8_t>(bytes[5] + 1), 0, 3, 0x0A, 1, 0x00});
+    // A configuration or reboot request for this unit is answered as a unit answers it: the
+    // next message type with its MAC, the result flag (done) and its message.
+    if (behaviour_.answersChanges && IsFor(bytes, unit_.mac)) {
+      SendTo(request.from, AddpResult(static_cast<std::uint8_t>(bytes[5] + 1), unit_.mac, true,
+                                      "Operation Successful"));
+    }
     return;
   }
   if (!AsksFor(bytes, unit_.mac)) return;

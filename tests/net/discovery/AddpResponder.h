@@ -22,11 +22,16 @@ struct AddpBehaviour {
   std::vector<AddpUnit> alsoAnswerFor;
   // When set, the reply is repeated at this interval from the first request on, for ever.
   std::chrono::milliseconds repeatEvery{0};
+  // When false, configuration and reboot requests are recorded but not answered, as by a unit
+  // that has gone silent since the search.
+  bool answersChanges = true;
 };
 
 // A stand-in for one unit's ADDP service on a loopback address: it hears broadcasts to
 // 127.255.255.255:2362 and datagrams to its own address, port 2362, records each one and
-// answers discovery requests for every unit or for its MAC from its own address.
+// answers, from its own address, discovery requests for every unit or for its MAC and
+// configuration and reboot requests for its MAC (with success, unless its behaviour says it
+// does not answer them).
 class AddpResponder {
  public:
   struct Request {

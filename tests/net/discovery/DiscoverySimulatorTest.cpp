@@ -35,7 +35,16 @@ TEST(DiscoverySimulator, FindsTheUnitsAndMovesOneToANewAddress) {
   moved.subnetMask = "255.0.0.0";
   moved.gateway = "127.0.0.1";
   EXPECT_EQ(discovery.SetIpSettings(moved), kUnitRequestsSent);
-  EXPECT_EQ(discovery.FindUnit(moved.macAddress)->ipAddress, "127.0.1.2");  // until searched
+  EXPECT_EQ(discovery.LastRefusal(), "");
+  // The unit accepted the change, so the table already lists it where it is going, as a static
+  // one, before any search has seen it there.
+  const UnitInfo* listed = discovery.FindUnit(moved.macAddress);
+  ASSERT_NE(listed, nullptr);
+  EXPECT_EQ(listed->ipAddress, "127.0.2.50");
+  EXPECT_EQ(listed->subnetMask, "255.0.0.0");
+  EXPECT_EQ(listed->gateway, "127.0.0.1");
+  EXPECT_TRUE(listed->isStatic);
+  EXPECT_EQ(discovery.Count(), 3);
 
   // The program announces the unit once it is back from its restart with the new settings.
   EXPECT_EQ(sim.ErrLine(5000), "zemrasim: unit 127.0.2.50 02:5A:4D:00:00:02 static");

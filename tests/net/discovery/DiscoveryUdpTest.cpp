@@ -102,6 +102,10 @@ TEST(DiscoveryUdp, SetIpSettingsTalksToTheOldAddressAndRestartsAfterFiveSeconds)
   edited.subnetMask = "255.255.255.0";
   edited.gateway = "192.168.0.1";
   EXPECT_EQ(discovery.SetIpSettings(edited), kUnitRequestsSent);
+  EXPECT_EQ(discovery.LastRefusal(), "");
+  // The unit's answers were read: it is listed where it is going.
+  edited.isStatic = true;
+  EXPECT_THAT(discovery.Units(), ElementsAre(edited));
 
   std::vector<AddpResponder::Request> requests = unit.Requests();
   ASSERT_EQ(requests.size(), 5u);
