@@ -18,10 +18,10 @@ ScreenSpec g_screen;
 class ScreenEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    const QString spec = qEnvironmentVariable("ZEMRA_SCREEN", QStringLiteral("1280x720@1"));
+    const QString screenText = qEnvironmentVariable("ZEMRA_SCREEN", QStringLiteral("1280x720@1"));
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)@([\\d.]+)$")).match(spec);
-    ASSERT_TRUE(m.hasMatch()) << "ZEMRA_SCREEN " << spec.toStdString();
+        QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)@([\\d.]+)$")).match(screenText);
+    ASSERT_TRUE(m.hasMatch()) << "ZEMRA_SCREEN " << screenText.toStdString();
     g_screen = {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toDouble()};
     // The platform's screen is in device pixels; the scale makes them the logical size.
     const QString json =
