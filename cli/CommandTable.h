@@ -13,6 +13,7 @@ enum CommandOption : unsigned {
   kOptionCsv = 1u << 1,
   kOptionCount = 1u << 2,
   kOptionVerify = 1u << 3,
+  kOptionPublish = 1u << 4,  // --broker, --prefix and the rest of publish's options
 };
 
 // What reaches the unit the command talks to.

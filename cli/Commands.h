@@ -20,5 +20,7 @@ int RunStore(const Invocation& inv, Session& session, CommandIo& io);
 
 int RunDiscover(const Invocation& inv, CommandIo& io);
 int RunSetIp(const Invocation& inv, CommandIo& io);
+// Polls its own units: the connection options name them.
+int RunPublish(const Invocation& inv, CommandIo& io);
 
 }  // namespace zemra::cli

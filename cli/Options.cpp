@@ -38,6 +38,14 @@ constexpr OptionSpec kOptions[] = {
     {"csv", false, Scope::kCommand, kOptionCsv},
     {"count", true, Scope::kCommand, kOptionCount},
     {"verify", false, Scope::kCommand, kOptionVerify},
+    {"broker", true, Scope::kCommand, kOptionPublish},
+    {"prefix", true, Scope::kCommand, kOptionPublish},
+    {"client-id", true, Scope::kCommand, kOptionPublish},
+    {"username", true, Scope::kCommand, kOptionPublish},
+    {"password-file", true, Scope::kCommand, kOptionPublish},
+    {"cafile", true, Scope::kCommand, kOptionPublish},
+    {"queue", true, Scope::kCommand, kOptionPublish},
+    {"units", true, Scope::kCommand, kOptionPublish},
     {"help", false, Scope::kMeta, 0},
     {"version", false, Scope::kMeta, 0},
 };
@@ -168,6 +176,7 @@ std::string ApplyConnectionOption(ConnectionOptions& c, std::string_view name,
   if (name == "tcp") {
     if (!ParseDottedQuad(value)) return RangeError(name, value, "an IPv4 address such as 10.0.0.5");
     c.ipAddress = value;
+    c.ipAddresses.push_back(value);
     return ApplyTransport(c, T::kTcp);
   }
   if (name == "address") {
@@ -209,6 +218,9 @@ std::string ApplyOption(Invocation& inv, const GivenOption& given, bool& baudGiv
       return {};
     }
     case Scope::kCommand:
+      if (given.command->commandOption == kOptionPublish) {
+        return ApplyPublishOption(inv.publish, name, given.value);
+      }
       if (name == "json") inv.json = true;
       if (name == "csv") inv.csv = true;
       if (name == "verify") inv.verify = true;
@@ -235,6 +247,7 @@ std::string CheckOperands(const CommandSpec& command, std::size_t given) {
 std::string CheckCombination(const Invocation& inv, bool baudGivenTwice) {
   const ConnectionOptions& c = inv.connection;
   if (inv.csv && inv.json) return "give only one of --csv and --json";
+  if (std::string error = CheckPublishOptions(inv.publish); !error.empty()) return error;
   if (baudGivenTwice) return "give only one of --baud and --baud-rate";
   if (c.transport == ConnectionOptions::Transport::kTcp && c.baudIndex) {
     return "--baud and --baud-rate apply to a serial connection, not to --tcp";

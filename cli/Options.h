@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zemra::cli {
@@ -19,10 +20,30 @@ struct ConnectionOptions {
   std::string device;                     // --serial
   int comPort = 1;                        // --com
   std::string ipAddress;                  // --tcp
+  std::vector<std::string> ipAddresses;   // every --tcp, in order (publish takes several)
   std::optional<std::int32_t> address;    // --address, 0 one-to-one
   std::optional<std::int32_t> baudIndex;  // --baud, or --baud-rate turned into its index
   std::optional<std::string> dataFolder;  // --data-folder
 };
+
+// zemractl publish: the broker, and how the gateway shows itself there.
+struct PublishOptions {
+  std::string brokerHost = "localhost";
+  std::uint16_t brokerPort = 1883;
+  std::string prefix = "zemra";
+  std::optional<std::string> clientId;
+  std::optional<std::string> username;
+  std::optional<std::string> passwordFile;
+  std::optional<std::string> caFile;
+  std::size_t queueLimit = 100000;
+  std::optional<std::string> unitsFile;
+};
+
+// Applies one of publish's own options (--broker, --prefix, ...); empty, or the problem.
+std::string ApplyPublishOption(PublishOptions& options, std::string_view name,
+                               const std::string& value);
+// Problems of the publish options taken together.
+std::string CheckPublishOptions(const PublishOptions& options);
 
 // An IPv4 adapter given on the command line for discovery (--adapter ADDRESS/MASK).
 struct AdapterOption {
@@ -43,6 +64,7 @@ struct Invocation {
   bool csv = false;
   bool verify = false;
   std::optional<long> count;  // monitor --count
+  PublishOptions publish;
 };
 
 struct ParseResult {
