@@ -92,8 +92,8 @@ TEST_F(Publish, readingsOfThreeUnitsArriveWithTheirValuesAndUnbrokenSequences) {
     ASSERT_FALSE(info.empty()) << unit;
     EXPECT_EQ(JsonMember(info.back().payload, "ip"), "\"" + addresses[i] + "\"");
     EXPECT_EQ(JsonMember(info.back().payload, "kind"), "\"single-wavelength\"");
-    EXPECT_NE(info.back().payload.find("\"configuration\": \"[start]\\r\\n[Configuration "
-                                       "information]\\r\\nLBL ZEMRA\\r\\n"),
+    EXPECT_NE(info.back().payload.find("\"configuration\": \"[start]\\u000d\\u000a[Configuration "
+                                       "information]\\u000d\\u000aLBL ZEMRA\\u000d\\u000aIRT 4"),
               std::string::npos)
         << info.back().payload;
     EXPECT_EQ(subscriber.On(unit + "/status").front().payload, "online");
