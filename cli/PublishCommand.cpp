@@ -8,7 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/PublishEvents.h"
-#include "cli/UnitPoller.h"
+#include "cli/UnitWatcher.h"
 #include "files/FileLayer.h"
 #include "gateway/MqttPublisher.h"
 #include "gateway/Topics.h"
@@ -198,9 +198,10 @@ int RunPublish(const Invocation& inv, CommandIo& io) {
   }
   PublishEvents events(publisher, inv.publish.prefix, units.labels, say);
   GatewayStop stop(io.interrupt);
-  std::vector<std::unique_ptr<UnitPoller>> pollers;
+  std::vector<std::unique_ptr<UnitWatcher>> pollers;
   for (std::size_t i = 0; i < units.plans.size(); ++i) {
-    pollers.push_back(std::make_unique<UnitPoller>(i, units.plans[i], events, stop));
+    pollers.push_back(
+        std::make_unique<UnitWatcher>(static_cast<int>(i), units.plans[i], events, stop));
     pollers.back()->Start();
   }
   while (!publisher.Fatal() && io.interrupt.Sleep(200)) {

@@ -23,9 +23,9 @@ class PublishEvents final : public gateway::UnitEvents {
   PublishEvents(gateway::MqttPublisher& publisher, std::string prefix,
                 std::vector<std::string> labels, Notice notice);
 
-  void OnIdentified(std::size_t unit, const gateway::UnitIdentity& identity) override;
-  void OnReading(std::size_t unit, const gateway::UnitReading& reading) override;
-  void OnOffline(std::size_t unit, const std::string& why) override;
+  void OnOnline(int unit, const gateway::UnitDescription& identity) override;
+  void OnReading(int unit, const gateway::LiveReading& reading) override;
+  void OnOffline(int unit, const std::string& why) override;
 
  private:
   void Status(const std::string& serial, const char* status);

@@ -15,7 +15,7 @@ std::string KindName(std::int32_t typeClass) {
 
 }  // namespace
 
-std::string ReadingPayload(std::uint64_t seq, const gateway::UnitReading& r) {
+std::string ReadingPayload(std::uint64_t seq, const gateway::LiveReading& r) {
   return JsonObject()
       .Integer("seq", static_cast<long long>(seq))
       .Text("time", IsoLocalTime(r.when))
@@ -29,7 +29,7 @@ std::string ReadingPayload(std::uint64_t seq, const gateway::UnitReading& r) {
       .Str();
 }
 
-std::string InfoPayload(const gateway::UnitIdentity& id) {
+std::string InfoPayload(const gateway::UnitDescription& id) {
   const Thermometer& r = id.record;
   JsonObject info;
   info.Text("serial", id.serialNumber)
@@ -43,7 +43,7 @@ std::string InfoPayload(const gateway::UnitIdentity& id) {
   if (id.ethernet) {
     info.Text("ip", id.ipAddress);
   } else {
-    info.Integer("address", id.busAddress).Text("line", id.where);
+    info.Integer("address", id.busAddress).Text("line", id.line);
   }
   return info.Text("configuration", id.configuration).Str();
 }

@@ -1,47 +1,50 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
 
 #include "link/ParameterTypes.h"
 
+// What a publisher needs to hear from whatever polls the units. The calls have the shape of a
+// poll listener's (online with who the unit is, each reading, offline once), so any poller can
+// feed a publisher through a thin adapter.
+
 namespace zemra::gateway {
 
-// Who a unit is, as it said when it was identified.
-struct UnitIdentity {
+// A unit as it is described to the plant: who it is, where it is, and how it is configured.
+struct UnitDescription {
   std::string identityLine;  // first line of its information text
   std::string serialNumber;
   Thermometer record;  // parsed from the information text
-  std::string where;   // "address 3 on /dev/ttyUSB0", or its IP address
   bool ethernet = false;
   std::int32_t busAddress = 0;  // serial units
+  std::string line;             // serial units: the line's device (or COMn)
   std::string ipAddress;        // Ethernet units
   std::string configuration;    // the whole configuration as read, as a ".zcf" text
 
-  friend bool operator==(const UnitIdentity&, const UnitIdentity&) = default;
+  friend bool operator==(const UnitDescription&, const UnitDescription&) = default;
 };
 
 // One poll's readings.
-struct UnitReading {
+struct LiveReading {
   std::time_t when = 0;
   double temperature = 0.0;
   std::int32_t internalTemperature = 0;
   std::uint32_t flags = 0;
   bool laser = false;
-  bool fahrenheit = false;
+  bool fahrenheit = false;  // the temperatures are in degrees F
 };
 
-// What the polling side tells whoever uses its readings. Units are numbered by their place in
-// the list the polling was started with. Calls may come from several threads at once; for one
-// unit they come in order: identified (online), readings, offline, identified again, ...
+// Units are numbered by their place in the list the polling was started with. Calls may come
+// from several threads at once; for one unit they come in order: online, readings, offline,
+// online again (perhaps as another unit, when one was swapped), ...
 class UnitEvents {
  public:
   virtual ~UnitEvents() = default;
-  virtual void OnIdentified(std::size_t unit, const UnitIdentity& identity) = 0;
-  virtual void OnReading(std::size_t unit, const UnitReading& reading) = 0;
-  virtual void OnOffline(std::size_t unit, const std::string& why) = 0;
+  virtual void OnOnline(int unit, const UnitDescription& description) = 0;
+  virtual void OnReading(int unit, const LiveReading& reading) = 0;
+  virtual void OnOffline(int unit, const std::string& why) = 0;
 };
 
 }  // namespace zemra::gateway

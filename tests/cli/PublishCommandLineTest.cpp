@@ -90,7 +90,7 @@ TEST(PublishCommandLine, badOptionsAreRefusedBeforeAnythingStarts) {
 }
 
 TEST(PublishPayloads, aReadingCarriesItsNumberTimeValuesAndFlags) {
-  gateway::UnitReading r;
+  gateway::LiveReading r;
   r.when = 1797000000;
   r.temperature = 851.5625;
   r.internalTemperature = 31;
@@ -104,7 +104,7 @@ TEST(PublishPayloads, aReadingCarriesItsNumberTimeValuesAndFlags) {
 }
 
 TEST(PublishPayloads, infoNamesTheUnitWhereItIsAndItsConfiguration) {
-  gateway::UnitIdentity id;
+  gateway::UnitDescription id;
   id.identityLine = "7: ZEMR5 two-colour \"ratio\"";
   id.serialNumber = "10001";
   id.record.typeNumber = 7;
@@ -112,7 +112,7 @@ TEST(PublishPayloads, infoNamesTheUnitWhereItIsAndItsConfiguration) {
   id.record.rangeLow = 700;
   id.record.rangeHigh = 1800;
   id.record.laserFitted = 1;
-  id.where = "/dev/ttyUSB0";
+  id.line = "/dev/ttyUSB0";
   id.busAddress = 3;
   id.configuration = "[start]\r\nLBL Furnace\xB0\r\n";
   EXPECT_EQ(InfoPayload(id),

@@ -1,4 +1,4 @@
-#include "cli/UnitPoller.h"
+#include "cli/UnitWatcher.h"
 
 #include <ctime>
 #include <sstream>
@@ -34,7 +34,7 @@ std::string OneLine(const std::string& reported) {
 
 // The exchanges of one poll, as the window makes them. False with the link's result when the
 // unit is lost; a refused reading is skipped, as the window skips it.
-LinkResult PollOnce(CQRVSerialPort& link, int& cycle, gateway::UnitReading& r,
+LinkResult PollOnce(CQRVSerialPort& link, int& cycle, gateway::LiveReading& r,
                     std::string& information) {
   LinkResult result = LinkResult::kOk;
   if (cycle < kQuickPollsPerCycle) {
@@ -62,32 +62,32 @@ LinkResult PollOnce(CQRVSerialPort& link, int& cycle, gateway::UnitReading& r,
 
 }  // namespace
 
-UnitPoller::UnitPoller(std::size_t index, ConnectionPlan plan, gateway::UnitEvents& events,
-                       Interrupt& stop)
+UnitWatcher::UnitWatcher(int index, ConnectionPlan plan, gateway::UnitEvents& events,
+                         Interrupt& stop)
     : index_(index), plan_(std::move(plan)), events_(events), stop_(stop) {}
 
-UnitPoller::~UnitPoller() {
+UnitWatcher::~UnitWatcher() {
   Join();
 }
 
-void UnitPoller::Start() {
-  thread_ = std::thread(&UnitPoller::Run, this);
+void UnitWatcher::Start() {
+  thread_ = std::thread(&UnitWatcher::Run, this);
 }
 
-void UnitPoller::Join() {
+void UnitWatcher::Join() {
   if (thread_.joinable()) thread_.join();
 }
 
-void UnitPoller::Run() {
+void UnitWatcher::Run() {
   std::string reported;  // the last reason given, so a silent unit is reported once
   while (!stop_.Requested()) {
     std::string why;
     Session session(plan_);
-    gateway::UnitIdentity identity;
-    if (Connect(session, why) && Identify(session, identity, why)) {
+    gateway::UnitDescription unit;
+    if (Connect(session, why) && Identify(session, unit, why)) {
       reported.clear();
-      events_.OnIdentified(index_, identity);
-      why = PollUntilLost(session, identity);
+      events_.OnOnline(index_, unit);
+      why = PollUntilLost(session, unit);
     }
     if (stop_.Requested()) break;
     if (why != reported) events_.OnOffline(index_, why);
@@ -96,7 +96,7 @@ void UnitPoller::Run() {
   }
 }
 
-bool UnitPoller::Connect(Session& session, std::string& why) {
+bool UnitWatcher::Connect(Session& session, std::string& why) {
   std::ostringstream out;
   std::ostringstream err;
   CommandIo io{out, err, stop_};
@@ -105,7 +105,7 @@ bool UnitPoller::Connect(Session& session, std::string& why) {
   return false;
 }
 
-bool UnitPoller::Identify(Session& session, gateway::UnitIdentity& id, std::string& why) {
+bool UnitWatcher::Identify(Session& session, gateway::UnitDescription& id, std::string& why) {
   CQRVSerialPort& link = session.Link();
   std::int32_t serial = 0;
   Configuration config;
@@ -126,28 +126,26 @@ bool UnitPoller::Identify(Session& session, gateway::UnitIdentity& id, std::stri
   id.ethernet = plan_.ethernet;
   id.ipAddress = plan_.ipAddress;
   id.busAddress = plan_.address;
-  id.where = plan_.ethernet
-                 ? plan_.ipAddress
-                 : (plan_.device.empty() ? "COM" + std::to_string(plan_.port) : plan_.device);
+  id.line = plan_.device.empty() ? "COM" + std::to_string(plan_.port) : plan_.device;
   return true;
 }
 
-std::string UnitPoller::PollUntilLost(Session& session, gateway::UnitIdentity& identity) {
+std::string UnitWatcher::PollUntilLost(Session& session, gateway::UnitDescription& unit) {
   int cycle = kQuickPollsPerCycle;
-  gateway::UnitReading reading;
-  reading.fahrenheit = identity.record.fahrenheit != 0;
+  gateway::LiveReading reading;
+  reading.fahrenheit = unit.record.fahrenheit != 0;
   for (bool first = true; !stop_.Requested(); first = false) {
     if (!first && !stop_.Sleep(kPollPeriodMs)) break;
     std::string information;
     const LinkResult result = PollOnce(session.Link(), cycle, reading, information);
     if (IsConnectionLost(result)) return "the unit does not answer";
     if (result != LinkResult::kOk) continue;
-    if (!information.empty() && ParseInformation(information) != identity.record) {
+    if (!information.empty() && ParseInformation(information) != unit.record) {
       // Its unit or range changed: identify it again, so its info follows.
       std::string why;
-      if (!Identify(session, identity, why)) return why;
-      events_.OnIdentified(index_, identity);
-      reading.fahrenheit = identity.record.fahrenheit != 0;
+      if (!Identify(session, unit, why)) return why;
+      events_.OnOnline(index_, unit);
+      reading.fahrenheit = unit.record.fahrenheit != 0;
     }
     reading.when = std::time(nullptr);
     events_.OnReading(index_, reading);

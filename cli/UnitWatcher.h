@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <thread>
 
@@ -14,12 +13,12 @@ namespace zemra::cli {
 // connects, identifies the unit and reads its configuration, then polls (a full poll, ten quick
 // ones, a full one again) two seconds apart. A unit that stops answering is reported once and
 // tried again every two seconds; when it answers again it is identified anew.
-class UnitPoller {
+class UnitWatcher {
  public:
-  UnitPoller(std::size_t index, ConnectionPlan plan, gateway::UnitEvents& events, Interrupt& stop);
-  ~UnitPoller();
-  UnitPoller(const UnitPoller&) = delete;
-  UnitPoller& operator=(const UnitPoller&) = delete;
+  UnitWatcher(int index, ConnectionPlan plan, gateway::UnitEvents& events, Interrupt& stop);
+  ~UnitWatcher();
+  UnitWatcher(const UnitWatcher&) = delete;
+  UnitWatcher& operator=(const UnitWatcher&) = delete;
 
   void Start();
   // Waits for the thread, which ends after the exchange under way once `stop` is requested.
@@ -28,10 +27,10 @@ class UnitPoller {
  private:
   void Run();
   bool Connect(Session& session, std::string& why);
-  bool Identify(Session& session, gateway::UnitIdentity& identity, std::string& why);
-  std::string PollUntilLost(Session& session, gateway::UnitIdentity& identity);
+  bool Identify(Session& session, gateway::UnitDescription& unit, std::string& why);
+  std::string PollUntilLost(Session& session, gateway::UnitDescription& unit);
 
-  std::size_t index_;
+  int index_;
   ConnectionPlan plan_;
   gateway::UnitEvents& events_;
   Interrupt& stop_;
