@@ -118,7 +118,11 @@ void MqttClient::Disconnect() {
 }
 
 std::string MqttClient::ReasonText(int reason) {
-  return mosquitto_reason_string(reason);
+  std::string text = mosquitto_reason_string(reason);
+  if (reason == MQTT_RC_QOS_NOT_SUPPORTED) {
+    text += " (the gateway publishes at QoS 1, so that no reading is lost)";
+  }
+  return text;
 }
 
 bool MqttClient::RetryHelps(int reason) {

@@ -210,8 +210,10 @@ TEST(MqttPublisher, aBrokerThatRefusesQos1EndsThePublisher) {
   for (int i = 0; i < 250 && !publisher.Fatal(); ++i) std::this_thread::sleep_for(milliseconds(20));
   ASSERT_TRUE(publisher.Fatal());
   // The last will is at QoS 1 too, so such a broker refuses the connection already.
-  EXPECT_NE(publisher.Fatal()->find("the broker at " + broker.HostPort() +
-                                    " refused the connection: QoS not supported"),
+  EXPECT_NE(publisher.Fatal()->find(
+                "the broker at " + broker.HostPort() +
+                " refused the connection: QoS not supported (the gateway publishes at "
+                "QoS 1, so that no reading is lost)"),
             std::string::npos)
       << *publisher.Fatal();
 }

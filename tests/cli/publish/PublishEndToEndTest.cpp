@@ -234,6 +234,12 @@ TEST_F(Publish, badStartingPointsAreRefusedBeforeAnythingStarts) {
            dir_.File("units.conf") +
            ":5: \"modbus\" is neither \"tcp\" nor \"serial\"\nzemractl: No unit was started."},
       {{"--units", dir_.File("missing.conf")}, 4, "missing.conf"},
+      {{"--tcp", "127.0.30.71", "--cafile", dir_.File("missing.pem")},
+       4,
+       "cannot use " + dir_.File("missing.pem") + " for TLS"},
+      {{"--tcp", "127.0.30.71", "--username", "u", "--password-file", dir_.File("missing")},
+       4,
+       "missing"},
       {{"--units", dir_.File("units.conf"), "--tcp", "127.0.30.71"},
        64,
        "give the units either in --units FILE or on the command line"},
