@@ -218,6 +218,43 @@ TEST(MqttPublisher, aBrokerThatRefusesQos1EndsThePublisher) {
       << *publisher.Fatal();
 }
 
+TEST(MqttPublisher, overTlsReadingsArriveAndPlainMqttIsNotLetIn) {
+  BrokerOptions options = BrokerAt("127.0.28.8");
+  options.tls = true;
+  MosquittoBroker broker(options);
+  MqttSubscriber subscriber(broker, "t/r", "sub");
+  ASSERT_TRUE(subscriber.WaitSubscribed());
+  PublisherSettings settings = SettingsFor(broker);
+  settings.broker.port = broker.TlsPort();
+  settings.broker.caFile = broker.CaFile();
+  Notices notices;
+  MqttPublisher publisher(settings, notices.Sink());
+  ASSERT_EQ(publisher.Start(), "");
+  PublishNumbered(publisher, 1, 3);
+  ASSERT_TRUE(subscriber.WaitFor("t/r", 3, seconds(20))) << notices.Text() << broker.Log();
+  EXPECT_EQ(Payloads(subscriber.On("t/r")), Numbers(1, 3));
+  publisher.Stop(seconds(2));
+
+  // Plain MQTT to the TLS listener is not let in; nothing is published.
+  settings.broker.caFile.reset();
+  Notices plain;
+  MqttPublisher unprotected(settings, plain.Sink());
+  ASSERT_EQ(unprotected.Start(), "");
+  PublishNumbered(unprotected, 4, 4);
+  EXPECT_TRUE(plain.WaitFor("cannot reach the broker", seconds(15))) << plain.Text();
+  unprotected.Stop();
+  EXPECT_EQ(subscriber.On("t/r").size(), 3u);
+}
+
+TEST(MqttPublisher, anUnreadableAuthorityFileStopsTheStart) {
+  PublisherSettings settings;
+  settings.broker.clientId = "gw";
+  settings.broker.will = {kStatus, "offline"};
+  settings.broker.caFile = "/nonexistent/ca.pem";
+  MqttPublisher publisher(settings, Notices().Sink());
+  EXPECT_EQ(publisher.Start().rfind("cannot use /nonexistent/ca.pem for TLS: ", 0), 0u);
+}
+
 // Takes connections and never says a word.
 class SilentBroker {
  public:

@@ -79,6 +79,7 @@ void MosquittoBroker::WriteConfiguration() {
        << "max_queued_messages 100000\n"
        << "persistence " << (options_.persistent ? "true" : "false") << '\n'
        << "persistence_location " << folder_ << "/\n";
+  if (options_.tls) WriteTlsListener(conf);
   if (!options_.login) {
     conf << "allow_anonymous true\n";
     return;
@@ -88,6 +89,19 @@ void MosquittoBroker::WriteConfiguration() {
   const std::string command = "mosquitto_passwd -c -b " + folder_ + "/passwords " +
                               options_.login->first + ' ' + options_.login->second;
   if (std::system(command.c_str()) != 0) ADD_FAILURE() << "mosquitto_passwd failed";
+}
+
+void MosquittoBroker::WriteTlsListener(std::ostream& conf) {
+  tlsPort_ = FreePort(options_.address);
+  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout " +
+                              folder_ + "/key.pem -out " + folder_ +
+                              "/cert.pem -subj /CN=" + options_.address +
+                              " -addext subjectAltName=IP:" + options_.address + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) ADD_FAILURE() << "openssl cannot make a certificate";
+  // Listener options after this line belong to the TLS listener.
+  conf << "listener " << tlsPort_ << ' ' << options_.address << '\n'
+       << "certfile " << folder_ << "/cert.pem\n"
+       << "keyfile " << folder_ << "/key.pem\n";
 }
 
 void MosquittoBroker::Start() {

@@ -18,6 +18,8 @@ struct BrokerOptions {
   // Keeps sessions and retained messages across a restart, as a production broker does, so a
   // subscriber misses nothing while the broker is away.
   bool persistent = false;
+  // A second listener that speaks TLS only, with a certificate of its own for its address.
+  bool tls = false;
 };
 
 inline BrokerOptions BrokerAt(std::string address) {
@@ -44,13 +46,18 @@ class MosquittoBroker {
   std::uint16_t Port() const { return port_; }
   std::string HostPort() const { return options_.address + ":" + std::to_string(port_); }
   std::string Log() const;
+  // With BrokerOptions::tls: the TLS listener's port, and the certificate to trust it by.
+  std::uint16_t TlsPort() const { return tlsPort_; }
+  std::string CaFile() const { return folder_ + "/cert.pem"; }
 
  private:
   void WriteConfiguration();
+  void WriteTlsListener(std::ostream& conf);
 
   BrokerOptions options_;
   std::string folder_;
   std::uint16_t port_ = 0;
+  std::uint16_t tlsPort_ = 0;
   int pid_ = -1;
 };
 
