@@ -128,6 +128,31 @@ TEST_F(Publish, aUnitSwitchedOffTurnsOfflineAndOnlineWhenItIsBack) {
   EXPECT_NE(result.err.find("127.0.30.21: offline"), std::string::npos) << result.err;
 }
 
+TEST_F(Publish, aUnitsFileNamesSerialAndEthernetUnits) {
+  MosquittoBroker broker(BrokerAt("127.0.30.9"));
+  MqttSubscriber subscriber(broker, "zemra/#", "sub");
+  ASSERT_TRUE(subscriber.WaitSubscribed());
+  sim::SimulatorOptions serial = Unit("127.0.30.91", 30701, 650);
+  serial.tcpAddresses.clear();
+  serial.ptyLink = dir_.File("pty");
+  serial.thermometer.address = 5;
+  auto onLine = StartSimulator(serial);
+  auto onNetwork = StartSimulator(Unit("127.0.30.92", 30702, 750));
+  WriteFile(dir_.File("units.conf"), "# the test plant\nserial " + onLine->PtyPath() +
+                                         " 5 9600   # the kiln\n\ntcp 127.0.30.92\n");
+  CliProcess gateway(Args(broker, {"--units", dir_.File("units.conf")}), dir_.Path());
+  ASSERT_TRUE(subscriber.WaitFor("zemra/30701/reading", 2, seconds(30)));
+  ASSERT_TRUE(subscriber.WaitFor("zemra/30702/reading", 2, seconds(30)));
+  gateway.Signal(SIGINT);
+  EXPECT_EQ(gateway.Finish(seconds(15)).exit, 0);
+  const auto info = subscriber.On("zemra/30701/info");
+  ASSERT_FALSE(info.empty());
+  EXPECT_EQ(JsonMember(info.back().payload, "address"), "5");
+  EXPECT_EQ(JsonMember(info.back().payload, "line"), "\"" + onLine->PtyPath() + "\"");
+  EXPECT_EQ(JsonMember(subscriber.On("zemra/30701/reading").back().payload, "temperature"), "650");
+  EXPECT_EQ(JsonMember(subscriber.On("zemra/30702/reading").back().payload, "temperature"), "750");
+}
+
 TEST_F(Publish, aKilledGatewayLeavesItsLastWill) {
   MosquittoBroker broker(BrokerAt("127.0.30.3"));
   MqttSubscriber subscriber(broker, "zemra/gateway/#", "sub");
