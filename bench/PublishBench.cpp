@@ -217,7 +217,7 @@ bool RunPublishBench(const PublishBenchSetup& setup, std::FILE* out) {
   if (!broker.Start("mosquitto", {"-c", conf}, setup.work + "/mosquitto.log")) return false;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-  // One unit alone sets the cadence a single watcher keeps.
+  // One unit alone sets the cadence the scheduler keeps for a unit.
   const Run alone = PublishFor(setup, 1, 25, port);
   const Run all = PublishFor(setup, setup.units, setup.seconds, port);
   if (!alone.ok || !all.ok || alone.arrivals.empty()) return false;

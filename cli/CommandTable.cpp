@@ -165,13 +165,14 @@ Example:
 )";
 
 constexpr std::string_view kPublishDetails =
-    R"(Polls several units, as "monitor" polls one, and publishes their readings to an
-MQTT broker until interrupted. The units are Ethernet units (--tcp, repeated),
-one serial unit (--serial or --com with --address), or those of a units file
-(--units FILE), one per line:
+    R"(Polls several units, as "monitor" polls them, and publishes their readings to
+an MQTT broker until interrupted. The units are Ethernet units (--tcp,
+repeated), the units of a serial line (--serial or --com with --address 3,7,12),
+both, or those of a units file (--units FILE), one per line:
   tcp 10.0.0.5
   serial /dev/ttyUSB0 3 19200     # device, unit address, baud rate (optional)
-"#" starts a comment. A bad line is named, and then nothing is started.
+"#" starts a comment. A bad line is named, and then nothing is started. The
+units of one serial line take turns on it.
 
 Topics (SERIAL: the unit's serial number):
   PREFIX/SERIAL/reading   each poll, JSON, QoS 1, not retained: seq, time,

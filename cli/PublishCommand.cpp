@@ -1,14 +1,12 @@
 #include <unistd.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
 #include "cli/Commands.h"
 #include "cli/ExitStatus.h"
 #include "cli/PublishEvents.h"
-#include "cli/UnitWatcher.h"
+#include "cli/PublishPolling.h"
 #include "files/FileLayer.h"
 #include "gateway/MqttPublisher.h"
 #include "gateway/Topics.h"
@@ -20,34 +18,6 @@ namespace {
 
 // On Ctrl-C the readings still queued get this long to reach the broker.
 constexpr std::chrono::seconds kDrainOnStop{3};
-
-// Ends the units' polling when the user interrupts or the broker turned the gateway away.
-class GatewayStop final : public Interrupt {
- public:
-  explicit GatewayStop(Interrupt& user) : user_(user) {}
-
-  bool Requested() override { return stopped_ || user_.Requested(); }
-  bool Sleep(std::uint32_t ms) override {
-    std::unique_lock lock(mutex_);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!Requested() && std::chrono::steady_clock::now() < until) {
-      // The user's interrupt does not wake this wait: look at it every 100 ms.
-      changed_.wait_until(
-          lock, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
-    }
-    return !Requested();
-  }
-  void Stop() {
-    stopped_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  Interrupt& user_;
-  std::atomic<bool> stopped_{false};
-  std::mutex mutex_;
-  std::condition_variable changed_;
-};
 
 struct UnitList {
   std::vector<ConnectionPlan> plans;
@@ -97,18 +67,25 @@ UnitList FromCommandLine(const Invocation& inv) {
     }
     return FromUnitsFile(*inv.publish.unitsFile);
   }
+  const PlanResult planned = PlanConnection(c);
+  if (!planned.plan) return {{}, {}, planned.exit, planned.message};
   UnitList list;
-  if (c.transport == ConnectionOptions::Transport::kTcp) {
-    for (const std::string& ip : c.ipAddresses) {
-      ConnectionPlan plan;
-      plan.ethernet = true;
-      plan.ipAddress = ip;
+  const ConnectionPlan& line = *planned.plan;
+  if (!line.ethernet) {
+    // --address 3,7,12: every unit on the line; one address (or none): that one.
+    const std::vector<std::int32_t> addresses =
+        c.addresses.empty() ? std::vector<std::int32_t>{line.address} : c.addresses;
+    for (const std::int32_t address : addresses) {
+      ConnectionPlan plan = line;
+      plan.address = address;
       list.plans.push_back(plan);
     }
-  } else {
-    const PlanResult planned = PlanConnection(c);
-    if (!planned.plan) return {{}, {}, planned.exit, planned.message};
-    list.plans.push_back(*planned.plan);
+  }
+  for (const std::string& ip : c.ipAddresses) {
+    ConnectionPlan plan;
+    plan.ethernet = true;
+    plan.ipAddress = ip;
+    list.plans.push_back(plan);
   }
   for (std::size_t i = 0; i < list.plans.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
@@ -119,20 +96,6 @@ UnitList FromCommandLine(const Invocation& inv) {
     list.labels.push_back(LabelOf(list.plans[i]));
   }
   return list;
-}
-
-// Several units on one serial line take turns on it; this gateway polls each line as one unit.
-std::string SharedLineProblem(const std::vector<ConnectionPlan>& plans) {
-  for (std::size_t i = 0; i < plans.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (!plans[i].ethernet && !plans[j].ethernet && plans[i].device == plans[j].device &&
-          plans[i].port == plans[j].port) {
-        return "units " + LabelOf(plans[j]) + " and " + LabelOf(plans[i]) +
-               " share a serial line; publish polls one unit per serial line";
-      }
-    }
-  }
-  return {};
 }
 
 std::string DefaultClientId() {
@@ -181,7 +144,8 @@ gateway::PublisherSettings SettingsFor(const PublishOptions& options, const Cred
 int RunPublish(const Invocation& inv, CommandIo& io) {
   const UnitList units = FromCommandLine(inv);
   if (units.plans.empty()) return Report(io, units.exit, units.problem);
-  if (std::string problem = SharedLineProblem(units.plans); !problem.empty()) {
+  PublishPolling polling;
+  if (std::string problem = polling.Plan(units.plans, units.labels); !problem.empty()) {
     return Report(io, kExitUsage, problem);
   }
   const Credentials login = ReadPassword(inv.publish);
@@ -197,17 +161,10 @@ int RunPublish(const Invocation& inv, CommandIo& io) {
     return Report(io, kExitFileError, problem);
   }
   PublishEvents events(publisher, inv.publish.prefix, units.labels, say);
-  GatewayStop stop(io.interrupt);
-  std::vector<std::unique_ptr<UnitWatcher>> pollers;
-  for (std::size_t i = 0; i < units.plans.size(); ++i) {
-    pollers.push_back(
-        std::make_unique<UnitWatcher>(static_cast<int>(i), units.plans[i], events, stop));
-    pollers.back()->Start();
-  }
+  polling.Start(events);
   while (!publisher.Fatal() && io.interrupt.Sleep(200)) {
   }
-  stop.Stop();
-  for (auto& poller : pollers) poller->Join();
+  polling.Stop();
   if (const auto fatal = publisher.Fatal()) {
     publisher.Stop();
     return Report(io, kExitBrokerRefused, *fatal);

@@ -153,6 +153,57 @@ TEST_F(Publish, aUnitsFileNamesSerialAndEthernetUnits) {
   EXPECT_EQ(JsonMember(subscriber.On("zemra/30702/reading").back().payload, "temperature"), "750");
 }
 
+TEST_F(Publish, twoUnitsOnOneSerialLineTakeTurnsAndBothArePublished) {
+  MosquittoBroker broker(BrokerAt("127.0.30.8"));
+  MqttSubscriber subscriber(broker, "zemra/#", "sub");
+  ASSERT_TRUE(subscriber.WaitSubscribed());
+  sim::SimulatorOptions options;
+  options.ptyLink = dir_.File("pty");
+  std::string error;
+  options.busUnits = *sim::ParseBusUnits("3:ratio:sn=30801,7:single:sn=30802", error);
+  auto line = StartSimulator(options);
+  CliProcess gateway(
+      Args(broker, {"--serial", line->PtyPath(), "--baud-rate", "57600", "--address", "3,7"}),
+      dir_.Path());
+  ASSERT_TRUE(subscriber.WaitFor("zemra/30801/reading", 3, seconds(30)));
+  ASSERT_TRUE(subscriber.WaitFor("zemra/30802/reading", 3, seconds(30)));
+  gateway.Signal(SIGINT);
+  const CliResult result = gateway.Finish(seconds(15));
+  EXPECT_EQ(result.exit, 0) << result.err;
+
+  struct Expected {
+    std::string serial;
+    std::string address;
+    std::string kind;
+  };
+  const Expected units[] = {{"30801", "3", "\"ratio\""}, {"30802", "7", "\"single-wavelength\""}};
+  for (const Expected& unit : units) {
+    const std::string topic = "zemra/" + unit.serial;
+    const auto readings = subscriber.On(topic + "/reading");
+    EXPECT_EQ(WithoutRepeats(Sequence(readings)), OneTo(static_cast<long>(readings.size())))
+        << topic;
+    const auto info = subscriber.On(topic + "/info");
+    ASSERT_FALSE(info.empty()) << topic;
+    EXPECT_EQ(JsonMember(info.back().payload, "address"), unit.address);
+    EXPECT_EQ(JsonMember(info.back().payload, "line"), "\"" + line->PtyPath() + "\"");
+    EXPECT_EQ(JsonMember(info.back().payload, "kind"), unit.kind);
+    EXPECT_NE(info.back().payload.find("\"configuration\": \"[start]"), std::string::npos)
+        << info.back().payload;
+    EXPECT_EQ(subscriber.On(topic + "/status").front().payload, "online");
+    EXPECT_NE(result.err.find("address " + unit.address + " on " + line->PtyPath() +
+                              ": serial number " + unit.serial),
+              std::string::npos)
+        << result.err;
+  }
+  // Both units' info stays on the broker for whoever subscribes later.
+  MqttSubscriber late(broker, "zemra/+/info", "late");
+  for (const Expected& unit : units) {
+    const std::string topic = "zemra/" + unit.serial + "/info";
+    ASSERT_TRUE(late.WaitFor(topic, 1, seconds(10))) << topic;
+    EXPECT_TRUE(late.On(topic).back().retained) << topic;
+  }
+}
+
 TEST_F(Publish, aKilledGatewayLeavesItsLastWill) {
   MosquittoBroker broker(BrokerAt("127.0.30.3"));
   MqttSubscriber subscriber(broker, "zemra/gateway/#", "sub");
