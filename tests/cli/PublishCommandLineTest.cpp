@@ -34,6 +34,28 @@ TEST(PublishCommandLine, brokerPrefixAndLoginAreTaken) {
   EXPECT_EQ(p.queueLimit, 500u);
 }
 
+TEST(PublishCommandLine, aSerialLinesUnitsAndEthernetUnitsAreTakenTogether) {
+  const ParseResult parsed =
+      ParseCommandLine({"publish", "--serial", "/dev/ttyUSB0", "--address", "3,7,12", "--tcp",
+                        "10.0.0.5", "--username", "plant", "--password-file", "/etc/zemra/pw"});
+  ASSERT_TRUE(parsed.invocation) << parsed.error;
+  const Invocation& inv = *parsed.invocation;
+  EXPECT_EQ(inv.connection.addresses, (std::vector<std::int32_t>{3, 7, 12}));
+  EXPECT_EQ(inv.connection.ipAddresses, std::vector<std::string>{"10.0.0.5"});
+  EXPECT_EQ(inv.publish.passwordFile, "/etc/zemra/pw");
+  EXPECT_FALSE(inv.passwordFile) << "set-ip's password file is another one";
+
+  const ParseResult setIp = ParseCommandLine({"set-ip", "00:40:9D:01:02:03", "10.0.0.7",
+                                              "255.255.255.0", "0.0.0.0", "--password-file", "p"});
+  ASSERT_TRUE(setIp.invocation) << setIp.error;
+  EXPECT_EQ(setIp.invocation->passwordFile, "p");
+  EXPECT_FALSE(setIp.invocation->publish.passwordFile);
+  EXPECT_EQ(ParseCommandLine({"set-ip", "00:40:9D:01:02:03", "10.0.0.7", "255.255.255.0", "0.0.0.0",
+                              "--broker", "h"})
+                .error,
+            "option --broker does not apply to set-ip");
+}
+
 TEST(PublishCommandLine, defaultsAndBrokerForms) {
   const ParseResult plain = ParseCommandLine({"publish", "--units", "u.conf"});
   ASSERT_TRUE(plain.invocation) << plain.error;

@@ -291,6 +291,8 @@ TEST_F(Publish, credentialsTheBrokerRefusesEndTheGatewayWithStatus1) {
 TEST_F(Publish, badStartingPointsAreRefusedBeforeAnythingStarts) {
   WriteFile(dir_.File("units.conf"),
             "# the furnace line\n\ntcp 127.0.30.71\ntcp 127.0.30.71\nmodbus 3\n");
+  WriteFile(dir_.File("speeds.conf"),
+            "serial /dev/zemra-none 3 9600\nserial /dev/zemra-none 7 19200\n");
   struct Case {
     std::vector<std::string> args;
     int exit;
@@ -319,6 +321,13 @@ TEST_F(Publish, badStartingPointsAreRefusedBeforeAnythingStarts) {
       {{"--units", dir_.File("units.conf"), "--tcp", "127.0.30.71"},
        64,
        "give the units either in --units FILE or on the command line"},
+      {{"--units", dir_.File("speeds.conf")},
+       64,
+       "address 3 on /dev/zemra-none and address 7 on /dev/zemra-none share a serial line at "
+       "different speeds"},
+      {{"--serial", "/dev/zemra-none", "--address", "3,7,3"},
+       64,
+       "address 3 on /dev/zemra-none is given twice"},
   };
   auto unit = StartSimulator(Unit("127.0.30.71", 30601, 450));
   for (const Case& c : cases) {
