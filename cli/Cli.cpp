@@ -79,6 +79,7 @@ int RunCli(const std::vector<std::string>& args, CommandIo& io) {
   }
   if (inv.command == "discover") return RunDiscover(inv, io);
   if (inv.command == "set-ip") return RunSetIp(inv, io);
+  if (inv.command == "publish") return RunPublish(inv, io);
   const ThermometerCommand run = ThermometerCommandFor(inv.command);
   if (run == nullptr && inv.command != "scan")
     return Report(io, kExitUsage, "unknown command \"" + inv.command + "\"");

@@ -187,6 +187,44 @@ Example:
   zemractl set-ip 00:0A:B0:01:02:03 192.168.1.41 255.255.255.0 192.168.1.1
 )";
 
+constexpr std::string_view kPublishDetails =
+    R"(Polls several units, as "monitor" polls them, and publishes their readings to
+an MQTT broker until interrupted. The units are Ethernet units (--tcp,
+repeated), the units of a serial line (--serial or --com with --address 3,7,12),
+both, or those of a units file (--units FILE), one per line:
+  tcp 10.0.0.5
+  serial /dev/ttyUSB0 3 19200     # device, unit address, baud rate (optional)
+"#" starts a comment. A bad line is named, and then nothing is started. The
+units of one serial line take turns on it.
+
+Topics (SERIAL: the unit's serial number):
+  PREFIX/SERIAL/reading   each poll, JSON, QoS 1, not retained: seq, time,
+                          temperature, unit, internal, flags, over_range,
+                          under_range, laser
+  PREFIX/SERIAL/info      retained: identity, kind, range, unit, address or IP
+                          and the configuration as a .zcf text
+  PREFIX/SERIAL/status    retained: "online" or "offline"
+  PREFIX/gateway/CLIENT-ID/status   "online"; the broker's last will "offline"
+
+While the broker cannot be reached the readings wait in a queue and are sent
+in order afterwards; polling never waits for the broker. Credentials the broker
+refuses end the command with exit status 1.
+
+Options:
+  --broker HOST[:PORT]   the broker (default localhost:1883)
+  --prefix PREFIX        the first topic levels (default "zemra")
+  --client-id ID         the gateway's MQTT client ID (default zemractl-HOST)
+  --username NAME        log in as NAME, with
+  --password-file FILE   the password on the first line of FILE
+  --cafile FILE          TLS, checking the broker against these authorities
+  --queue N              readings kept while the broker is away (default 100000;
+                         the oldest are dropped first, with a message)
+  --units FILE           the units, one per line
+
+Example:
+  zemractl publish --broker mqtt.plant:1883 --units /etc/zemra/units.conf
+)";
+
 constexpr std::string_view kHelpDetails = R"(Shows the overview, or the help of COMMAND.
 )";
 
@@ -214,6 +252,8 @@ constexpr CommandSpec kCommands[] = {
      CommandTarget::kNetwork, kDiscoverDetails},
     {"set-ip", "MAC IP MASK GATEWAY", "change a found unit's IP settings", 4, 4,
      kOptionPasswordFile, CommandTarget::kNetwork, kSetIpDetails},
+    {"publish", "", "publish units' readings to an MQTT broker", 0, 0,
+     kOptionPublish | kOptionPasswordFile, CommandTarget::kThermometer, kPublishDetails},
     {"help", "[COMMAND]", "show this overview or a command's help", 0, 1, kOptionNone,
      CommandTarget::kNone, kHelpDetails},
 };

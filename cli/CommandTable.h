@@ -17,6 +17,7 @@ enum CommandOption : unsigned {
   kOptionFrom = 1u << 5,
   kOptionTo = 1u << 6,
   kOptionAllSpeeds = 1u << 7,
+  kOptionPublish = 1u << 8,  // --broker, --prefix and the rest of publish's options
 };
 
 // What reaches the unit the command talks to.

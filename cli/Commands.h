@@ -25,5 +25,7 @@ int RunScan(const Invocation& inv, const ConnectionPlan& plan, CommandIo& io);
 
 int RunDiscover(const Invocation& inv, CommandIo& io);
 int RunSetIp(const Invocation& inv, CommandIo& io);
+// Polls its own units: the connection options name them.
+int RunPublish(const Invocation& inv, CommandIo& io);
 
 }  // namespace zemra::cli

@@ -9,6 +9,8 @@ inline constexpr int kExitOk = 0;
 // No thermometer answered, the connection was lost, or (diff, --verify) the thermometer does
 // not hold what the file says.
 inline constexpr int kExitNoThermometer = 1;
+// publish: the broker turned the gateway away for good (its credentials, QoS 1 refused).
+inline constexpr int kExitBrokerRefused = 1;
 inline constexpr int kExitRefused = 2;     // the thermometer sent an error reply
 inline constexpr int kExitOutOfRange = 3;  // a value outside its allowed range
 inline constexpr int kExitFileError = 4;   // a file could not be read or written, or its format

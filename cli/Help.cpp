@@ -45,7 +45,8 @@ Options:
 Exit status:
   0   success
   1   no thermometer answered or the connection was lost; for diff and
-      write-config --verify also: the thermometer differs from the file
+      write-config --verify also: the thermometer differs from the file; for
+      publish: the broker refused the credentials or QoS 1
   2   the thermometer refused a command
   3   a value is out of range
   4   a file could not be read or written, or is not in the expected format
@@ -67,7 +68,11 @@ std::string Synopsis(const CommandSpec& command) {
     line += " [--json]";
   }
   if (command.options & kOptionVerify) line += " [--verify]";
-  if (command.options & kOptionPasswordFile) line += " [--password-file FILE]";
+  if (command.options & kOptionPublish) {
+    line += " [--broker HOST[:PORT]] [--units FILE] [OPTIONS]";
+  } else if (command.options & kOptionPasswordFile) {
+    line += " [--password-file FILE]";
+  }
   if (command.target == CommandTarget::kNetwork) line += " [--adapter ADDRESS/MASK]...";
   return line;
 }

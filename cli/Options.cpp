@@ -42,6 +42,13 @@ constexpr OptionSpec kOptions[] = {
     {"from", true, Scope::kCommand, kOptionFrom},
     {"to", true, Scope::kCommand, kOptionTo},
     {"all-speeds", false, Scope::kCommand, kOptionAllSpeeds},
+    {"broker", true, Scope::kCommand, kOptionPublish},
+    {"prefix", true, Scope::kCommand, kOptionPublish},
+    {"client-id", true, Scope::kCommand, kOptionPublish},
+    {"username", true, Scope::kCommand, kOptionPublish},
+    {"cafile", true, Scope::kCommand, kOptionPublish},
+    {"queue", true, Scope::kCommand, kOptionPublish},
+    {"units", true, Scope::kCommand, kOptionPublish},
     {"help", false, Scope::kMeta, 0},
     {"version", false, Scope::kMeta, 0},
 };
@@ -239,6 +246,10 @@ std::string ApplyOption(Invocation& inv, const GivenOption& given, bool& baudGiv
       return {};
     }
     case Scope::kCommand:
+      if (given.command->commandOption == kOptionPublish ||
+          (name == "password-file" && inv.command == "publish")) {
+        return ApplyPublishOption(inv.publish, name, given.value);
+      }
       if (name == "json") inv.json = true;
       if (name == "csv") inv.csv = true;
       if (name == "verify") inv.verify = true;
@@ -275,12 +286,13 @@ std::string CheckOperands(const CommandSpec& command, std::size_t given) {
 std::string CheckCombination(const Invocation& inv, bool baudGivenTwice) {
   const ConnectionOptions& c = inv.connection;
   if (inv.csv && inv.json) return "give only one of --csv and --json";
-  if (NamesSeveralUnits(c) && inv.command != "monitor") {
+  if (NamesSeveralUnits(c) && inv.command != "monitor" && inv.command != "publish") {
     if (c.serialAndTcp) return "give only one of --serial, --com and --tcp";
     return inv.command + " talks to one unit: an address list or --tcp given twice goes " +
-           "only with monitor";
+           "only with monitor and publish";
   }
   if (inv.from && inv.to && *inv.from > *inv.to) return "--from must not be above --to";
+  if (std::string error = CheckPublishOptions(inv.publish); !error.empty()) return error;
   if (baudGivenTwice) return "give only one of --baud and --baud-rate";
   if (c.transport == ConnectionOptions::Transport::kTcp && !c.serialAndTcp && c.baudIndex) {
     return "--baud and --baud-rate apply to a serial connection, not to --tcp";

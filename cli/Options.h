@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zemra::cli {
@@ -27,6 +28,25 @@ struct ConnectionOptions {
   std::optional<std::string> dataFolder;  // --data-folder
 };
 
+// zemractl publish: the broker, and how the gateway shows itself there.
+struct PublishOptions {
+  std::string brokerHost = "localhost";
+  std::uint16_t brokerPort = 1883;
+  std::string prefix = "zemra";
+  std::optional<std::string> clientId;
+  std::optional<std::string> username;
+  std::optional<std::string> passwordFile;
+  std::optional<std::string> caFile;
+  std::size_t queueLimit = 100000;
+  std::optional<std::string> unitsFile;
+};
+
+// Applies one of publish's own options (--broker, --prefix, ...); empty, or the problem.
+std::string ApplyPublishOption(PublishOptions& options, std::string_view name,
+                               const std::string& value);
+// Problems of the publish options taken together.
+std::string CheckPublishOptions(const PublishOptions& options);
+
 // An IPv4 adapter given on the command line for discovery (--adapter ADDRESS/MASK).
 struct AdapterOption {
   std::uint32_t address = 0;
@@ -50,6 +70,7 @@ struct Invocation {
   std::optional<int> from;                  // scan --from
   std::optional<int> to;                    // scan --to
   bool allSpeeds = false;                   // scan --all-speeds
+  PublishOptions publish;                   // publish's broker options
 };
 
 struct ParseResult {

@@ -55,12 +55,9 @@ class EthernetWorker final : public PollWorker {
       GoOffline(scheduler_, unit_, LinkResult::kIoFailed, "cannot be connected to");
       return false;
     }
-    const UnitIdentity identity = IdentifyUnit(*link_);
-    unit_.online = true;
-    unit_.offlineTold = false;
-    unit_.poller->Restart();
-    scheduler_.Tell([&](PollListener& l) { l.OnOnline(unit_.index, identity); });
-    return true;
+    if (Introduce(scheduler_, unit_, *link_)) return true;
+    Ignore(link_->Close());  // connected anew at the next try
+    return false;
   }
 
   bool WaitConnected() {

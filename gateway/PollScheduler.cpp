@@ -76,10 +76,51 @@ bool PollScheduler::WaitFinished(std::chrono::milliseconds timeout) {
                            [this] { return running_ == 0 && plan_.pollsPerUnit.has_value(); });
 }
 
+namespace {
+
+// A full poll that shows another kind, range or unit than the unit came online with.
+bool IdentityChanged(PollScheduler& scheduler, const ScheduledUnit& unit,
+                     const UnitReading& reading) {
+  return scheduler.Plan().readConfiguration && reading.fullPoll &&
+         unit.poller->LastRecord() != unit.record;
+}
+
+}  // namespace
+
+bool Introduce(PollScheduler& scheduler, ScheduledUnit& unit, CQRVSerialPort& link) {
+  const UnitIdentity identity = IdentifyUnit(link);
+  const bool readConfiguration = scheduler.Plan().readConfiguration;
+  Configuration config;
+  Thermometer record = identity.record;
+  if (readConfiguration) {
+    if (!identity.identified || !identity.serialNumber) {
+      GoOffline(scheduler, unit, LinkResult::kNoReply, "does not tell who it is");
+      return false;
+    }
+    const LinkResult result = link.ReadConfiguration(config, record);
+    if (result != LinkResult::kOk) {
+      GoOffline(scheduler, unit, result, "does not tell its configuration");
+      return false;
+    }
+  }
+  unit.online = true;
+  unit.offlineTold = false;
+  unit.record = identity.record;
+  unit.poller->Restart();
+  scheduler.Tell([&](PollListener& l) {
+    if (readConfiguration) l.OnConfiguration(unit.index, config, record);
+    l.OnOnline(unit.index, identity);
+  });
+  return true;
+}
+
 bool PollOnce(PollScheduler& scheduler, ScheduledUnit& unit, CQRVSerialPort& link) {
   UnitReading reading;
   const LinkResult result = unit.poller->Next(reading);
   if (result == LinkResult::kOk) {
+    if (IdentityChanged(scheduler, unit, reading) && !Introduce(scheduler, unit, link)) {
+      return false;
+    }
     scheduler.Tell([&](PollListener& l) { l.OnReading(unit.index, reading); });
     return true;
   }

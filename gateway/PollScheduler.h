@@ -12,6 +12,7 @@
 
 #include "gateway/UnitPoller.h"
 #include "link/BusScan.h"
+#include "link/Configuration.h"
 #include "link/ParameterTypes.h"
 
 // Several units watched at once: the units on one serial line take turns on it, Ethernet units
@@ -49,6 +50,9 @@ using zemra::UnitIdentity;
 class PollListener {
  public:
   virtual ~PollListener() = default;
+  // Just before OnOnline, when the plan reads configurations: the unit's whole configuration as
+  // read, with the record (kind, range, unit) it was read with.
+  virtual void OnConfiguration(int /*unit*/, const Configuration&, const Thermometer&) {}
   // The unit answers (first contact, or back after it went offline), with who it is.
   virtual void OnOnline(int /*unit*/, const UnitIdentity&) {}
   // The unit stopped answering (or never did): told once, until it is back.
@@ -65,6 +69,11 @@ struct PollPlan {
   std::vector<UnitLocation> units;
   std::chrono::milliseconds period{2000};  // from the end of a unit's poll to its next start
   std::optional<long> pollsPerUnit;        // stop a unit after this many polls and retries
+  // Also read each unit's whole configuration (read frames only, never a set frame) when it
+  // comes online, and again when a full poll shows its kind, range or unit changed; each time
+  // it is told online anew. A unit that does not tell its serial number and its configuration
+  // then stays offline and is tried again at its next turn.
+  bool readConfiguration = false;
 };
 
 class PollWorker;

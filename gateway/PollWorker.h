@@ -14,6 +14,7 @@ struct ScheduledUnit {
   bool online = false;
   bool offlineTold = false;
   long polls = 0;
+  Thermometer record;  // kind, range and unit as the unit told them when it came online
   SteadyTime due{};
   std::unique_ptr<UnitPoller> poller;
 };
@@ -30,6 +31,10 @@ std::unique_ptr<PollWorker> MakeSerialLineWorker(PollScheduler& scheduler, const
                                                  std::vector<ScheduledUnit> units);
 // One Ethernet unit over a connection of its own.
 std::unique_ptr<PollWorker> MakeEthernetWorker(PollScheduler& scheduler, ScheduledUnit unit);
+
+// Asks a unit that answered who it is (and its configuration, when the plan reads them) and
+// tells the listener it is online; false, with the unit offline, when it would not tell.
+bool Introduce(PollScheduler& scheduler, ScheduledUnit& unit, CQRVSerialPort& link);
 
 // Polls one online unit and tells the listener; false when the unit was lost.
 bool PollOnce(PollScheduler& scheduler, ScheduledUnit& unit, CQRVSerialPort& link);

@@ -96,12 +96,7 @@ class SerialLineWorker final : public PollWorker {
       GoOffline(scheduler_, unit, LinkResult::kNoReply, "does not answer");
       return false;
     }
-    const UnitIdentity identity = IdentifyUnit(*link_);
-    unit.online = true;
-    unit.offlineTold = false;
-    unit.poller->Restart();
-    scheduler_.Tell([&](PollListener& l) { l.OnOnline(unit.index, identity); });
-    return true;
+    return Introduce(scheduler_, unit, *link_);
   }
 
   // A poll that failed on the line itself (not on the unit) closes it, to be opened again.

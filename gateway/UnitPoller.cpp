@@ -43,7 +43,8 @@ LinkResult UnitPoller::FullPoll(UnitReading& r) {
   const LinkResult result = link_->Poll(information, label, timeFunction, output, r.flags,
                                         r.temperature, r.internalTemperature);
   if (result != LinkResult::kOk) return result;
-  fahrenheit_ = ParseInformation(information).fahrenheit != 0;
+  record_ = ParseInformation(information);
+  fahrenheit_ = record_.fahrenheit != 0;
   cycle_ = 0;
   return LinkResult::kOk;
 }

@@ -32,6 +32,8 @@ class UnitPoller {
   // The next poll is a full one, as after a new connection.
   void Restart() { cycle_ = kQuickPollsPerCycle; }
   bool NextIsFull() const { return cycle_ >= kQuickPollsPerCycle; }
+  // Kind, range and unit as the last full poll's information text gave them.
+  const Thermometer& LastRecord() const { return record_; }
 
   LinkResult Next(UnitReading& reading);
 
@@ -42,6 +44,7 @@ class UnitPoller {
   CQRVSerialPort* link_;
   int cycle_ = kQuickPollsPerCycle;
   bool fahrenheit_ = false;
+  Thermometer record_;
 };
 
 }  // namespace zemra::gateway

@@ -14,6 +14,7 @@
 #include "bench/Figures.h"
 #include "bench/GatewayBench.h"
 #include "bench/LinkBench.h"
+#include "bench/PublishBench.h"
 #include "bench/WindowBench.h"
 #include "bench/WorkFolder.h"
 
@@ -22,6 +23,9 @@
 #endif
 #ifndef ZEMRA_LINE_PROGRAM
 #define ZEMRA_LINE_PROGRAM "zemra_bench_line"
+#endif
+#ifndef ZEMRA_CTL_PROGRAM
+#define ZEMRA_CTL_PROGRAM "zemractl"
 #endif
 #ifndef ZEMRA_WINDOW_PROBE
 #define ZEMRA_WINDOW_PROBE ""
@@ -35,15 +39,19 @@ struct Options {
   std::string sim = ZEMRA_SIM_PROGRAM;
   std::string line = ZEMRA_LINE_PROGRAM;
   std::string windowProbe = ZEMRA_WINDOW_PROBE;
+  std::string zemractl = ZEMRA_CTL_PROGRAM;
   int repeats = 5;
+  int publishSeconds = 60;
   std::set<std::string> only;  // empty: everything
   bool Wants(const std::string& part) const { return only.empty() || only.count(part) > 0; }
 };
 
 constexpr const char* kUsage =
     "usage: zemra_bench [--repeats N]\n"
-    "                   [--only serial|paced|ethernet|discovery|scan|monitor|window|stall]...\n"
-    "                   [--sim PATH] [--line PATH] [--window-probe PATH]\n";
+    "                   [--only "
+    "serial|paced|ethernet|discovery|scan|monitor|window|stall|publish]...\n"
+    "                   [--sim PATH] [--line PATH] [--window-probe PATH] [--zemractl PATH]\n"
+    "                   [--publish-seconds N]\n";
 
 bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
@@ -61,6 +69,11 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.line = value;
     } else if (arg == "--window-probe") {
       options.windowProbe = value;
+    } else if (arg == "--zemractl") {
+      options.zemractl = value;
+    } else if (arg == "--publish-seconds") {
+      options.publishSeconds = std::atoi(value.c_str());
+      if (options.publishSeconds < 5) return false;
     } else {
       return false;
     }
@@ -153,6 +166,11 @@ int main(int argc, char** argv) {
   // At 115200 every reply is in long before the link reads; 9600 is where the wire shows.
   if (options.Wants("paced")) ok = RunSerial(options, work, 9600, true) && ok;
   if (options.Wants("ethernet")) ok = RunEthernet(options, work) && ok;
+  if (options.Wants("publish")) {
+    ok = RunPublishBench({options.sim, options.zemractl, work.Path(), 500, options.publishSeconds},
+                         stdout) &&
+         ok;
+  }
   if (options.Wants("discovery")) {
     for (const int units : {1, 50, 255}) ok = RunDiscovery(options, units) && ok;
   }

@@ -23,11 +23,23 @@ struct Poll {
 // Everything the scheduler told, per unit, for the test thread to wait on and read.
 class Record final : public PollListener {
  public:
-  void OnOnline(int unit, const UnitIdentity& identity) override {
-    Note([&] { online[unit].push_back(identity); });
+  void OnConfiguration(int unit, const Configuration& config, const Thermometer& record) override {
+    Note([&] {
+      configured[unit].push_back({config, record});
+      told[unit].push_back("configuration");
+    });
   }
-  void OnOffline(int unit, LinkResult, const std::string&) override {
-    Note([&] { ++offline[unit]; });
+  void OnOnline(int unit, const UnitIdentity& identity) override {
+    Note([&] {
+      online[unit].push_back(identity);
+      told[unit].push_back("online");
+    });
+  }
+  void OnOffline(int unit, LinkResult, const std::string& why) override {
+    Note([&] {
+      ++offline[unit];
+      told[unit].push_back("offline: " + why);
+    });
   }
   void OnReading(int unit, const UnitReading& reading) override {
     Note([&] { readings[unit].push_back(reading); });
@@ -45,6 +57,8 @@ class Record final : public PollListener {
   std::condition_variable changed;
   std::map<int, std::vector<UnitIdentity>> online;
   std::map<int, int> offline;
+  std::map<int, std::vector<std::pair<Configuration, Thermometer>>> configured;
+  std::map<int, std::vector<std::string>> told;  // what the unit was told, in order
   std::map<int, std::vector<UnitReading>> readings;
   std::map<int, std::vector<Poll>> polls;
 
@@ -119,6 +133,37 @@ TEST(PollScheduler, unitsOfOneLineTakeTurnsInTheWindowsPatternAndASilentOneHolds
   std::sort(all.begin(), all.end(),
             [](const Poll& a, const Poll& b) { return a.started < b.started; });
   for (std::size_t i = 1; i < all.size(); ++i) EXPECT_LE(all[i - 1].ended, all[i].started);
+}
+
+TEST(PollScheduler, readingConfigurationsTellsEachUnitsConfigurationOnceBeforeItComesOnline) {
+  test::BusRig rig("3:ratio,7:single,9:single:probe-only");
+  ASSERT_TRUE(rig.Started());
+  PollPlan plan = LinePlan(rig, {3, 7, 9});
+  plan.pollsPerUnit = 12;  // two full polls: the second one sees the same unit, nothing new
+  plan.readConfiguration = true;
+  Record record;
+  PollScheduler scheduler(plan, record);
+  scheduler.Start();
+  ASSERT_TRUE(scheduler.WaitFinished(90s));
+  scheduler.Stop();
+
+  std::lock_guard lock(record.mutex);
+  struct Expected {
+    int unit;
+    std::int32_t kind;
+  };
+  for (const Expected& e : {Expected{0, kTypeRatio}, Expected{1, kTypeSingleWavelength}}) {
+    EXPECT_EQ(record.told[e.unit], (std::vector<std::string>{"configuration", "online"}));
+    ASSERT_EQ(record.configured[e.unit].size(), 1u);
+    const auto& [config, thermometer] = record.configured[e.unit][0];
+    EXPECT_EQ(thermometer.typeClass, e.kind) << e.unit;
+    EXPECT_EQ(config.label, "ZEMRA") << e.unit;
+    EXPECT_EQ(record.readings[e.unit].size(), 12u) << e.unit;
+  }
+  // It answers the probe but will not tell who it is: offline, told once, tried again.
+  EXPECT_EQ(record.told[2], std::vector<std::string>{"offline: does not tell who it is"});
+  EXPECT_TRUE(record.readings[2].empty());
+  EXPECT_EQ(record.polls[2].size(), 12u);
 }
 
 TEST(PollScheduler, aUnitThatStopsAnsweringIsToldOnceAndAgainWhenBackWhileTheOthersGoOn) {
