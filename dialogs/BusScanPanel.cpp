@@ -39,12 +39,15 @@ class BusScanPanel::Watch final : public ScanObserver {
  public:
   explicit Watch(BusScanPanel& panel) : panel_(panel) {}
   void Progress(const ScanProgress& p) override {
-    QMetaObject::invokeMethod(
-        &panel_, [this, p] { panel_.OnProgress(p); }, Qt::QueuedConnection);
+    Report report;
+    report.progress = p;
+    panel_.Post(std::move(report));
   }
   void Found(const FoundUnit& unit) override {
-    QMetaObject::invokeMethod(
-        &panel_, [this, unit] { panel_.OnFound(unit); }, Qt::QueuedConnection);
+    Report report;
+    report.kind = Report::kFound;
+    report.unit = unit;
+    panel_.Post(std::move(report));
   }
   bool StopRequested() override { return panel_.m_stop; }
 
@@ -135,9 +138,10 @@ void BusScanPanel::Start() {
     m_thread = std::thread([this, request, ports = m_ports] {
       CQRVSerialPort link(EventPoster{}, SystemClock(), MakeTermiosBackend(), ports, TrafficLog());
       Watch watch(*this);
-      const ScanOutcome outcome = ScanBus(link, request, &watch);
-      QMetaObject::invokeMethod(
-          this, [this, outcome] { OnEnded(outcome); }, Qt::QueuedConnection);
+      Report ended;
+      ended.kind = Report::kEnded;
+      ended.outcome = ScanBus(link, request, &watch);
+      Post(std::move(ended));
     });
   } catch (const std::system_error&) {
     m_status->setText(QStringLiteral("The scan could not be started: no thread to spare."));
@@ -145,6 +149,37 @@ void BusScanPanel::Start() {
   }
   ShowRunning(true);
   m_status->setText(QStringLiteral("Scanning COM%1\u2026").arg(line.port));
+}
+
+// On the scan's thread. The report passes under the panel's own lock and the panel is woken by
+// name, so nothing made on the scan's thread reaches the window's through Qt's queue alone.
+void BusScanPanel::Post(Report report) {
+  {
+    std::lock_guard lock(m_reportsMutex);
+    m_reports.push_back(std::move(report));
+  }
+  QMetaObject::invokeMethod(this, "TakeReports", Qt::QueuedConnection);
+}
+
+void BusScanPanel::TakeReports() {
+  std::deque<Report> reports;
+  {
+    std::lock_guard lock(m_reportsMutex);
+    reports.swap(m_reports);
+  }
+  for (const Report& report : reports) {
+    switch (report.kind) {
+      case Report::kProgress:
+        OnProgress(report.progress);
+        break;
+      case Report::kFound:
+        OnFound(report.unit);
+        break;
+      case Report::kEnded:
+        OnEnded(report.outcome);
+        break;
+    }
+  }
 }
 
 void BusScanPanel::OnProgress(const ScanProgress& p) {

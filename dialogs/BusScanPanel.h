@@ -3,8 +3,10 @@
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -56,8 +58,19 @@ class BusScanPanel : public QWidget {
   void unitChosen(int address, int baudIndex);
   void finished();
 
+ private slots:
+  void TakeReports();
+
  private:
   class Watch;
+  // What the scan's thread tells the panel, in the order it happened.
+  struct Report {
+    enum Kind { kProgress, kFound, kEnded } kind = kProgress;
+    ScanProgress progress;
+    FoundUnit unit;
+    ScanOutcome outcome;
+  };
+  void Post(Report report);
   QTreeWidget* MakeList();
   void OnProgress(const ScanProgress& progress);
   void OnFound(const FoundUnit& unit);
@@ -74,6 +87,8 @@ class BusScanPanel : public QWidget {
   QLabel* m_status = nullptr;
   std::vector<FoundUnit> m_units;
   std::atomic<bool> m_stop{false};
+  std::mutex m_reportsMutex;
+  std::deque<Report> m_reports;  // under m_reportsMutex
   bool m_running = false;
   std::thread m_thread;
 };

@@ -18,23 +18,27 @@ bool DiscoveryJobs::Start(std::function<void(CUnitDiscovery&)> work, std::functi
   if (m_busy) return false;
   // The thread of the last job has posted its completion and returned.
   if (m_thread.joinable()) m_thread.join();
+  m_done = std::move(done);
   try {
-    m_thread = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+    m_thread = std::thread([this, work = std::move(work)] {
       work(*m_discovery);
-      QMetaObject::invokeMethod(
-          this,
-          [this, done = std::move(done)] {
-            m_thread.join();
-            m_busy = false;
-            done();
-          },
-          Qt::QueuedConnection);
+      // Called by name: nothing made on this thread crosses to the window's but the call itself,
+      // and the join in JobEnded orders everything the job wrote before what the window reads.
+      QMetaObject::invokeMethod(this, "JobEnded", Qt::QueuedConnection);
     });
   } catch (const std::system_error&) {
     return false;  // no thread to be had: the job does not run
   }
   m_busy = true;
   return true;
+}
+
+void DiscoveryJobs::JobEnded() {
+  if (m_thread.joinable()) m_thread.join();
+  m_busy = false;
+  std::function<void()> done = std::move(m_done);
+  m_done = nullptr;
+  if (done) done();
 }
 
 }  // namespace zemra

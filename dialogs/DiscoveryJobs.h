@@ -31,7 +31,11 @@ class DiscoveryJobs : public QObject {
   // thread. False, running nothing, while another job runs.
   bool Start(std::function<void(CUnitDiscovery&)> work, std::function<void()> done);
 
+ private slots:
+  void JobEnded();
+
  private:
+  std::function<void()> m_done;  // the window's thread only
   std::unique_ptr<CUnitDiscovery> m_discovery;
   std::thread m_thread;
   bool m_busy = false;

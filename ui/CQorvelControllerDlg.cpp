@@ -2,7 +2,9 @@
 // keys it refuses, and the dispatch and enabling of commands.
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QVBoxLayout>
 
@@ -72,6 +74,12 @@ CQorvelControllerDlg::~CQorvelControllerDlg() {
   // timer. The link worker ends after the exchange it is in and closes the link; the tasks
   // that waited for it go without running again.
   m_going = true;
+  // The docks' checks in the View menu follow them through the window's own members, which are
+  // gone by the time the frame's children are destroyed and hide.
+  if (m_frame) {
+    for (QDockWidget* dock : m_frame->findChildren<QDockWidget*>())
+      dock->toggleViewAction()->disconnect(this);
+  }
   m_relay->Detach();
   m_timers->Kill(timer::kPoll);
   m_timers->Kill(timer::kConnect);
